@@ -1,0 +1,31 @@
+# Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
+.PHONY: all build test run clean packages
+
+all: build
+
+packages:
+	@scripts/ensure-packages.sh
+
+build/host/CMakeCache.txt: | packages
+	cmake --preset host
+build/win32/CMakeCache.txt: | packages
+	cmake --preset win32
+
+# The portable code natively (with sanitizers), and everything for 32-bit Windows, including
+# dist/Kelvorn.exe.
+build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt
+	cmake --build --preset host -j
+	cmake --build --preset win32 -j
+
+test: build
+	ctest --preset host
+	ctest --preset win32
+
+# Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is
+# no display (then a screenshot of the window lands in dist/).
+run: packages build/win32/CMakeCache.txt
+	cmake --build --preset win32 -j --target kelvorn_program
+	scripts/run.sh dist/Kelvorn.exe
+
+clean:
+	rm -rf build dist

@@ -1,0 +1,109 @@
+#!/bin/bash
+# Starts and stops what the Windows tests run in: a private Xvfb screen and private Wine
+# prefixes under the build folder, made once and kept for the next run.
+#
+#   wine-session.sh start BUILD_DIR    screen up, prefixes made, wineservers kept alive
+#   wine-session.sh stop BUILD_DIR     wineservers and the screen stopped
+set -euo pipefail
+action=$1
+state=$(realpath -m "$2")/wine
+mkdir -p "$state"
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win32
+
+prefix_normal=$state/prefix
+prefix_144dpi=$state/prefix-144dpi
+
+reg() { # prefix, then the arguments of 'wine reg add'
+  local prefix=$1
+  shift
+  WINEPREFIX=$prefix wine reg add "$@" /f </dev/null >/dev/null 2>&1
+}
+
+configure_prefix() { # prefix, dpi
+  local prefix=$1 dpi=$2
+  # One virtual desktop of a fixed size, so every run sees the same screen.
+  reg "$prefix" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default
+  reg "$prefix" 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768
+  reg "$prefix" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi"
+  reg "$prefix" 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$dpi"
+  # Chinese text in the dialogs falls back to WenQuanYi Micro Hei.
+  local face
+  for face in Tahoma 'Microsoft Sans Serif' 'MS Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+    reg "$prefix" 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
+  done
+}
+
+# The wineserver outlives this script: it must not hold on to the caller's output, or ctest
+# waits for it to close.
+keep_server() { # prefix
+  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  WINEPREFIX=$1 wineserver -p </dev/null >/dev/null 2>&1
+}
+
+make_prefix() { # prefix, dpi
+  local prefix=$1 dpi=$2
+  if [ -f "$prefix/.kelvorn-ready" ]; then
+    keep_server "$prefix"
+    return 0
+  fi
+  rm -rf "$prefix"
+  WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1
+  if [ ! -d "$prefix/drive_c/windows/system32" ]; then
+    echo "wineboot did not make the prefix $prefix" >&2
+    exit 1
+  fi
+  keep_server "$prefix"
+  configure_prefix "$prefix" "$dpi"
+  touch "$prefix/.kelvorn-ready"
+}
+
+start() {
+  if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
+    echo "Wine session already running on $(cat "$state/display")"
+  else
+    # Xvfb picks a free display itself and writes its number to the descriptor.
+    exec 3>"$state/display.raw"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+    echo $! >"$state/xvfb.pid"
+    exec 3>&-
+    for _ in $(seq 1 100); do
+      [ -s "$state/display.raw" ] && break
+      sleep 0.1
+    done
+    echo ":$(tr -d '\n' <"$state/display.raw")" >"$state/display"
+  fi
+  export DISPLAY=$(cat "$state/display")
+  # Each prefix keeps its wineserver and its services until stop, so the tests do not each pay
+  # for a start.
+  make_prefix "$prefix_normal" 96
+  make_prefix "$prefix_144dpi" 144
+  WINEPREFIX=$prefix_normal wineboot </dev/null >/dev/null 2>&1
+  WINEPREFIX=$prefix_144dpi wineboot </dev/null >/dev/null 2>&1
+  echo "Wine session ready on $DISPLAY"
+}
+
+stop() {
+  local prefix
+  for prefix in "$prefix_normal" "$prefix_144dpi"; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  done
+  if [ -f "$state/xvfb.pid" ]; then
+    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+    rm -f "$state/xvfb.pid"
+  fi
+  echo "Wine session stopped"
+}
+
+case $action in
+  # In a session of its own: the test runner ends the process group of the test that started
+  # the session, and with it the screen and Wine's services.
+  start) exec setsid --wait "$0" started-session "$2" ;;
+  started-session) start ;;
+  stop) stop ;;
+  *) echo "usage: $0 start|stop BUILD_DIR" >&2; exit 2 ;;
+esac

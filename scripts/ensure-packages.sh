@@ -1,0 +1,49 @@
+#!/bin/bash
+# Makes sure the Debian packages the build and the tests need are installed. As root it installs
+# what is missing; otherwise it prints the one command that would. Quick when nothing is missing.
+set -euo pipefail
+
+packages=(
+  cmake make g++ python3
+  googletest
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64
+  wine wine32:i386 wine64 fonts-wine
+  xvfb xdotool imagemagick fonts-wqy-microhei
+  clang libclang-rt-14-dev valgrind
+)
+
+missing=()
+while read -r name status; do
+  [ "$status" = "installed" ] || missing+=("$name")
+done < <(
+  for package in "${packages[@]}"; do
+    state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    echo "$package ${state:-absent}"
+  done
+)
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+needs_i386=false
+for package in "${missing[@]}"; do
+  [[ $package == *:i386 ]] && needs_i386=true
+done
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with:" >&2
+  if $needs_i386; then
+    echo "  sudo sh -c 'dpkg --add-architecture i386 && apt-get update && apt-get install -y ${missing[*]}'" >&2
+  else
+    echo "  sudo sh -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+  fi
+  exit 1
+fi
+
+echo "Installing missing Debian packages: ${missing[*]}"
+if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q "${missing[@]}"

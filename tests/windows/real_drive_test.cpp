@@ -1,0 +1,49 @@
+// The check against the system's real drive 0 and the real message dialog. Under Wine the drive
+// opens but refuses the pass-through request, which is the failure path users without a SCSI
+// pass-through capable disk meet.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "check/disk_check.h"
+
+namespace {
+
+int windowsCreated = 0;
+
+// Counts every window this thread makes, and closes any dialog at once so that a wrongly shown
+// message fails the test instead of hanging it.
+LRESULT CALLBACK CountWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) ++windowsCreated;
+  if (code == HCBT_ACTIVATE) PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(RealDrive, RefusedRequestShowsNothingAndEachPressReplacesTheHandle) {
+  HHOOK hook = SetWindowsHookExW(WH_CBT, CountWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+
+  RunDiskCheck();
+  const HANDLE first = DriveHandle;
+  EXPECT_NE(first, nullptr) << "the open's result is stored, whatever it is";
+  RunDiskCheck();
+  const HANDLE second = DriveHandle;
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(windowsCreated, 0) << "a message was shown although the request failed";
+
+  // The system hands a freed handle value out again, so the first press's handle was closed
+  // either when the second open got its very value, or when that value no longer works.
+  if (first != INVALID_HANDLE_VALUE && first != second) {
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(first, &flags)) << "the first press's handle is still open";
+  }
+  ReleaseDriveHandle();
+  EXPECT_EQ(DriveHandle, nullptr);
+  if (second != INVALID_HANDLE_VALUE) {
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(second, &flags));
+  }
+  UnhookWindowsHookEx(hook);
+}
+
+}  // namespace

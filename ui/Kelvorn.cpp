@@ -1,0 +1,11 @@
+// The program's main block.
+#include <windows.h>
+
+#include "ui/Unit1.h"
+#include "vcl/application.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  Application.Initialize();
+  Application.CreateForm(Form1);
+  return Application.Run();
+}

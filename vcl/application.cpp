@@ -1,0 +1,86 @@
+#include "vcl/application.h"
+
+#include <commctrl.h>
+
+#include "vcl/app_title.h"
+#include "vcl/text_builder.h"
+
+TApplication Application;
+
+TApplication::~TApplication() {
+  for (size_t i = formCount_; i > 0; --i) delete forms_[i - 1];
+}
+
+void TApplication::Initialize() {
+  // Binds the program to the common controls its manifest asks for, so that its button wears
+  // the system's visual style.
+  InitCommonControls();
+}
+
+bool TApplication::Adopt(TForm* form) {
+  DfmError error;
+  if (formCount_ == kMaxForms || !form->Load(error)) {
+    delete form;
+    startupFailed_ = true;
+    wchar_t text[256];
+    char detail[224];
+    TextBuilder message(detail, sizeof detail);
+    if (formCount_ == kMaxForms) {
+      message << "too many forms";
+    } else {
+      message << "Line " << error.line << " of the form description: " << error.message;
+    }
+    // The fault is plain ASCII: widen it as it stands.
+    size_t length = 0;
+    for (char c : message.View()) text[length++] = static_cast<unsigned char>(c);
+    text[length] = 0;
+    MessageBoxW(nullptr, text, Title(), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  forms_[formCount_++] = form;
+  if (!mainForm_) mainForm_ = form;
+  return true;
+}
+
+int TApplication::Run() {
+  if (startupFailed_) return 1;
+  if (!mainForm_) return 0;
+  mainForm_->Show();
+  MSG message;
+  int result;
+  while ((result = GetMessageW(&message, nullptr, 0, 0)) > 0) {
+    // Tab, Space and Enter act on the form's controls as on any Windows dialog.
+    HWND main = mainForm_->Handle();
+    if (main && IsDialogMessageW(main, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return result < 0 ? 1 : static_cast<int>(message.wParam);
+}
+
+const wchar_t* TApplication::Title() {
+  if (!title_[0]) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DefaultTitleFromPath(std::wstring_view(path, length < MAX_PATH ? length : 0), title_, MAX_PATH);
+  }
+  return title_;
+}
+
+HICON TApplication::Icon() {
+  if (!icon_) {
+    icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                                          LR_SHARED));
+  }
+  return icon_;
+}
+
+HICON TApplication::SmallIcon() {
+  if (!smallIcon_) {
+    smallIcon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+  }
+  return smallIcon_;
+}

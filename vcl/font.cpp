@@ -1,0 +1,57 @@
+#include "vcl/font.h"
+
+#include <cwchar>
+
+TFont::TFont() {
+  std::wcscpy(name_, L"MS Sans Serif");
+}
+
+TFont::TFont(const TFont& other) {
+  *this = other;
+}
+
+TFont& TFont::operator=(const TFont& other) {
+  if (this == &other) return *this;
+  std::wcscpy(name_, other.name_);
+  height_ = other.height_;
+  charset_ = other.charset_;
+  color_ = other.color_;
+  style_ = other.style_;
+  handle_.Reset();
+  return *this;
+}
+
+TApplyResult TFont::Apply(std::string_view member, TPropertyReader& reader) {
+  handle_.Reset();
+  if (DfmSameName(member, "Name")) return reader.Result(reader.Text(name_, LF_FACESIZE));
+  if (DfmSameName(member, "Height")) return reader.Result(reader.Integer(height_, -1000, 1000));
+  if (DfmSameName(member, "Charset")) return reader.Result(reader.Charset(charset_));
+  if (DfmSameName(member, "Color")) return reader.Result(reader.Color(color_));
+  if (DfmSameName(member, "Style")) return reader.Result(reader.FontStyles(style_));
+  return TApplyResult::UnknownProperty;
+}
+
+void TFont::ScaleHeight(int numerator, int denominator) {
+  if (numerator == denominator || denominator <= 0) return;
+  height_ = MulDiv(height_, numerator, denominator);
+  handle_.Reset();
+}
+
+HFONT TFont::Handle() {
+  if (!handle_) {
+    LOGFONTW font = {};
+    font.lfHeight = height_;
+    font.lfWeight = (style_ & fsBold) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (style_ & fsItalic) ? TRUE : FALSE;
+    font.lfUnderline = (style_ & fsUnderline) ? TRUE : FALSE;
+    font.lfStrikeOut = (style_ & fsStrikeOut) ? TRUE : FALSE;
+    font.lfCharSet = charset_;
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH;
+    std::wcscpy(font.lfFaceName, name_);
+    handle_.Reset(CreateFontIndirectW(&font));
+  }
+  return handle_.Get();
+}

@@ -1,0 +1,116 @@
+#include "vcl/form.h"
+
+#include "vcl/application.h"
+#include "vcl/text_builder.h"
+
+TForm::TForm() : TControl(*this) {}
+
+TForm::~TForm() {
+  if (handle_) DestroyWindow(handle_);
+  DestroyChildren();
+}
+
+const TPublishedTable& TForm::Published() const {
+  static const TPublishedTable kNothing = {nullptr, 0, nullptr, 0};
+  return kNothing;
+}
+
+const TPublishedMethod* TForm::FindPublishedMethod(std::string_view name) const {
+  const TPublishedTable& table = Published();
+  for (size_t i = 0; i < table.methodCount; ++i) {
+    if (DfmSameName(name, table.methods[i].name)) return &table.methods[i];
+  }
+  return nullptr;
+}
+
+TApplyResult TForm::ApplyProperty(TPropertyReader& reader) {
+  static const TChoice<TBorderStyle> kBorders[] = {{"bsNone", TBorderStyle::bsNone},
+                                                   {"bsSingle", TBorderStyle::bsSingle},
+                                                   {"bsSizeable", TBorderStyle::bsSizeable},
+                                                   {"bsDialog", TBorderStyle::bsDialog},
+                                                   {"bsToolWindow", TBorderStyle::bsToolWindow}};
+  if (reader.Is("ClientWidth")) return reader.Result(reader.Integer(clientWidth_, 0, 32767));
+  if (reader.Is("ClientHeight")) return reader.Result(reader.Integer(clientHeight_, 0, 32767));
+  if (reader.Is("BorderStyle")) return reader.Result(reader.Choice(kBorders, borderStyle_));
+  if (reader.Is("Color")) return reader.Result(reader.Color(color_));
+  if (reader.Is("PixelsPerInch")) return reader.Result(reader.Integer(pixelsPerInch_, 1, 10000));
+  if (reader.Is("TextHeight")) return reader.Result(reader.Integer(textHeight_, 1, 10000));
+  if (reader.Is("OnClose")) return reader.Result(reader.Close(OnClose));
+  // A form is sized by its client area; its outer size follows from the frame.
+  if (reader.Is("Width") || reader.Is("Height") || reader.Is("TabOrder") ||
+      reader.Is("ParentFont")) {
+    return TApplyResult::UnknownProperty;
+  }
+  return TControl::ApplyProperty(reader);
+}
+
+void TForm::DestroyChildren() {
+  for (size_t i = 0; i < childCount_; ++i) delete children_[i];
+  childCount_ = 0;
+}
+
+TControl* TForm::ChildFromHandle(HWND handle) const {
+  for (size_t i = 0; i < childCount_; ++i) {
+    if (handle && children_[i]->Handle() == handle) return children_[i];
+  }
+  return nullptr;
+}
+
+TControl* TForm::FirstInTabOrder() const {
+  TControl* first = nullptr;
+  for (size_t i = 0; i < childCount_; ++i) {
+    TControl* child = children_[i];
+    if (child->TabOrder() >= 0 && (!first || child->TabOrder() < first->TabOrder())) first = child;
+  }
+  return first ? first : (childCount_ ? children_[0] : nullptr);
+}
+
+bool TForm::Load(DfmError& error) {
+  // The description is stored under the class name in capitals, as resource names are.
+  wchar_t resourceName[64];
+  const std::string_view className = ClassName();
+  size_t length = 0;
+  for (; length < className.size() && length + 1 < sizeof resourceName / sizeof resourceName[0];
+       ++length) {
+    const char c = className[length];
+    resourceName[length] = static_cast<wchar_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  }
+  resourceName[length] = 0;
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC resource = FindResourceW(module, resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+  const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+  if (!text) {
+    error = DfmError{};
+    TextBuilder message(error.message, sizeof error.message);
+    message << "the program holds no form description for " << className;
+    return false;
+  }
+  // A resource stays mapped for the life of the module, so the tree may point into it.
+  return LoadFromText(std::string_view(text, SizeofResource(module, resource)), error);
+}
+
+namespace {
+// Too large to sit comfortably on the stack, and needed only while a form loads.
+DfmTree loadingTree;
+}  // namespace
+
+bool TForm::LoadFromText(std::string_view text, DfmError& error) {
+  DfmTree& tree = loadingTree;
+  if (!tree.Parse(text, error)) return false;
+  bool loaded = BindDescription(tree, error);
+  if (loaded) {
+    ScaleToScreen();
+    loaded = CreateWindows();
+    if (!loaded) {
+      TextBuilder message(error.message, sizeof error.message);
+      message << "the platform refused to create the window of " << ClassName();
+    }
+  }
+  if (!loaded) {
+    if (handle_) DestroyWindow(handle_);
+    ClearPublishedFields();
+    DestroyChildren();
+  }
+  return loaded;
+}
