@@ -24,6 +24,9 @@ reg() { # prefix, then the arguments of 'wine reg add'
 
 configure_prefix() { # prefix, dpi
   local prefix=$1 dpi=$2
+  # Debian's Wine does not find its own fonts by itself; without Marlett the caption buttons
+  # show letters instead of their glyphs.
+  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
   # One virtual desktop of a fixed size, so every run sees the same screen.
   reg "$prefix" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default
   reg "$prefix" 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768

@@ -19,6 +19,8 @@ mkdir -p "$root"
 if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
   echo "Making a Wine prefix for Kelvorn in $WINEPREFIX (once)..."
   wineboot -i >/dev/null 2>&1
+  # Debian's Wine does not find its own fonts by itself: Marlett draws the caption buttons.
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -8,6 +8,7 @@
 #include "check/disk_check.h"
 #include "vcl/application.h"
 #include "vcl/show_message.h"
+#include "dialog_watch.h"
 
 namespace {
 
@@ -26,71 +27,15 @@ TEST(ProgramText, CutsToTheBufferAndStaysTerminated) {
   EXPECT_EQ(wide[written], L'\0');
 }
 
-// What the dialog looked like while it was up.
-struct SeenDialog {
-  bool found = false;
-  std::wstring caption;
-  std::wstring text;
-  int buttons = 0;
-  int okButtons = 0;
-  int icons = 0;
-  RECT box = {};
-  bool ownerDisabled = false;
-};
-
-SeenDialog seen;
-HWND ownerWindow = nullptr;
-
-BOOL CALLBACK InspectChild(HWND child, LPARAM) {
-  wchar_t className[32];
-  GetClassNameW(child, className, 32);
-  const LONG style = GetWindowLongW(child, GWL_STYLE);
-  if (!(style & WS_VISIBLE)) return TRUE;
-  if (lstrcmpiW(className, L"Button") == 0) {
-    ++seen.buttons;
-    if (GetDlgCtrlID(child) == IDOK) ++seen.okButtons;
-  } else if (lstrcmpiW(className, L"Static") == 0) {
-    if ((style & SS_TYPEMASK) == SS_ICON) {
-      // The platform may keep an empty icon control: only a drawn icon counts.
-      if (SendMessageW(child, STM_GETICON, 0, 0)) ++seen.icons;
-    } else {
-      wchar_t text[256];
-      GetWindowTextW(child, text, 256);
-      if (text[0]) seen.text = text;
-    }
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindDialog(HWND window, LPARAM) {
-  wchar_t className[32];
-  GetClassNameW(window, className, 32);
-  if (lstrcmpW(className, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-  seen.found = true;
-  wchar_t caption[256];
-  GetWindowTextW(window, caption, 256);
-  seen.caption = caption;
-  GetWindowRect(window, &seen.box);
-  seen.ownerDisabled = ownerWindow && !IsWindowEnabled(ownerWindow);
-  EnumChildWindows(window, InspectChild, 0);
-  PostMessageW(window, WM_COMMAND, IDOK, 0);
-  return FALSE;
-}
-
-void CALLBACK LookForDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-  EnumThreadWindows(GetCurrentThreadId(), FindDialog, 0);
-  if (seen.found) KillTimer(nullptr, timer);
-}
-
 TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
-  ownerWindow = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                                200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND ownerWindow =
+      CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(ownerWindow, nullptr);
   SetActiveWindow(ownerWindow);
-  const UINT_PTR timer = SetTimer(nullptr, 0, 100, LookForDialog);
-  ASSERT_NE(timer, 0u);
-  ShowMessage(STestInVMware);  // returns once the timer has pressed OK
-  KillTimer(nullptr, timer);
+  DialogWatch watch(ownerWindow);
+  ShowMessage(STestInVMware);  // returns once the watch has pressed OK
+  const SeenDialog& seen = watch.Seen();
 
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.caption, Application.Title());

@@ -1,0 +1,89 @@
+// The message path, through a build of the window whose drive stand-in answers as told.
+#include <gtest/gtest.h>
+
+#include "paths.h"
+#include "screen.h"
+
+namespace {
+
+struct VerdictCase {
+  const wchar_t* identity;
+  const wchar_t* message;
+  bool pressWithSpace;
+  const wchar_t* screenshot;
+};
+
+std::wstring DialogText(HWND dialog) {
+  std::wstring text;
+  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
+    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(label);
+  }
+  return text;
+}
+
+int DrawnIcons(HWND dialog) {
+  int icons = 0;
+  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
+    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        SendMessageW(label, STM_GETICON, 0, 0)) {
+      ++icons;
+    }
+  }
+  return icons;
+}
+
+class MessagePath : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
+  RunningProgram program(kProbe, {std::wstring(L"KELVORN_PROBE_ANSWER=") + GetParam().identity});
+  const HWND main = program.MainWindow();
+  ASSERT_NE(main, nullptr);
+  const std::vector<HWND> buttons = ChildrenOfClass(main, L"Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  if (GetParam().pressWithSpace) {
+    BringToFront(main);
+    PressKey(VK_SPACE);
+  } else {
+    ClickCentreOf(buttons[0]);
+  }
+
+  const HWND dialog = program.WaitForDialog(5000);
+  ASSERT_NE(dialog, nullptr) << "no message after the press";
+  EXPECT_EQ(WindowText(dialog), L"Kelvorn");
+  EXPECT_EQ(DialogText(dialog), GetParam().message);
+  const std::vector<HWND> dialogButtons = ChildrenOfClass(dialog, L"Button");
+  ASSERT_EQ(dialogButtons.size(), 1u);
+  EXPECT_EQ(GetDlgCtrlID(dialogButtons[0]), IDOK);
+  EXPECT_EQ(DrawnIcons(dialog), 0);
+  const RECT box = ScreenRect(dialog);
+  EXPECT_NEAR((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((box.top + box.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  SaveScreenshot(dialog, GetParam().screenshot);
+
+  // While the box is up the window takes no input: a click on its button starts nothing.
+  EXPECT_FALSE(IsWindowEnabled(main));
+  ClickCentreOf(buttons[0]);
+  Sleep(300);
+  EXPECT_EQ(program.WaitForDialog(0), dialog);
+
+  ClickCentreOf(dialogButtons[0]);
+  EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(dialog); })) << "OK did not dismiss it";
+  EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_TRUE(program.IsResponsive());
+  EXPECT_EQ(program.WaitForDialog(700), nullptr) << "the click during the box ran a check";
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+const wchar_t kFound[] = L"\u68C0\u6D4B\u5230 VMware Workstation!!!";
+const wchar_t kTestInVMware[] = L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, MessagePath,
+    testing::Values(VerdictCase{L"VMware  Virtual disk    1.0 ", kFound, false, L"dialog-vmware"},
+                    VerdictCase{L"ATA     Samsung SSD 870 2B6Q", kTestInVMware, true,
+                                L"dialog-not-vmware"},
+                    VerdictCase{L"Msft    Virtual Disk    1.0 ", kFound, true, L"dialog-virtual"}));
+
+}  // namespace

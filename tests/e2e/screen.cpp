@@ -1,0 +1,337 @@
+#include "screen.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+struct FindContext {
+  DWORD processId;
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM lParam) {
+  auto* context = reinterpret_cast<FindContext*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == context->processId && IsWindowVisible(window) &&
+      ClassOf(window) == context->className) {
+    context->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopLevelOf(DWORD processId, const wchar_t* className) {
+  FindContext context{processId, className, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&context));
+  return context.found;
+}
+
+// A minimal PNG: stored (uncompressed) deflate blocks are all a screenshot needs.
+uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  PutBigEndian(out, static_cast<uint32_t>(data.size()));
+  std::vector<uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  PutBigEndian(out, Crc32(body.data(), body.size()));
+}
+
+std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>& rgbRows) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  PutBigEndian(header, width);
+  PutBigEndian(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+  PutChunk(png, "IHDR", header);
+
+  std::vector<uint8_t> zlib = {0x78, 0x01};
+  uint32_t a = 1, b = 0;
+  for (uint8_t byte : rgbRows) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  for (size_t offset = 0; offset < rgbRows.size() || offset == 0;) {
+    const size_t size = rgbRows.size() - offset < 65535 ? rgbRows.size() - offset : 65535;
+    const bool last = offset + size == rgbRows.size();
+    zlib.push_back(last ? 1 : 0);
+    zlib.push_back(static_cast<uint8_t>(size));
+    zlib.push_back(static_cast<uint8_t>(size >> 8));
+    zlib.push_back(static_cast<uint8_t>(~size));
+    zlib.push_back(static_cast<uint8_t>(~size >> 8));
+    zlib.insert(zlib.end(), rgbRows.begin() + offset, rgbRows.begin() + offset + size);
+    offset += size;
+    if (last) break;
+  }
+  PutBigEndian(zlib, (b << 16) | a);
+  PutChunk(png, "IDAT", zlib);
+  PutChunk(png, "IEND", {});
+  return png;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const std::wstring& path,
+                               const std::vector<std::wstring>& environment) {
+  std::vector<wchar_t> block;
+  wchar_t* inherited = GetEnvironmentStringsW();
+  for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
+    block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
+  }
+  FreeEnvironmentStringsW(inherited);
+  for (const std::wstring& entry : environment) {
+    block.insert(block.end(), entry.begin(), entry.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+
+  std::wstring commandLine = L"\"" + path + L"\"";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr, &startup, &process_)) {
+    std::fwprintf(stderr, L"cannot start %ls: error %lu\n", path.c_str(), GetLastError());
+    return;
+  }
+  WaitForInputIdle(process_.hProcess, 10000);
+  WaitUntil(15000, [&] {
+    mainWindow_ = FindTopLevelOf(process_.dwProcessId, L"TForm1");
+    return mainWindow_ != nullptr;
+  });
+  // Let the first paint finish before anyone looks at it.
+  Sleep(300);
+}
+
+RunningProgram::~RunningProgram() {
+  if (!process_.hProcess) return;
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+HWND RunningProgram::WaitForDialog(DWORD waitMs) const {
+  HWND dialog = nullptr;
+  WaitUntil(waitMs, [&] {
+    dialog = FindTopLevelOf(process_.dwProcessId, L"#32770");
+    return dialog != nullptr;
+  });
+  return dialog;
+}
+
+long RunningProgram::WaitForExit(DWORD waitMs) {
+  if (WaitForSingleObject(process_.hProcess, waitMs) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return static_cast<long>(code);
+}
+
+bool RunningProgram::IsResponsive() const {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
+}
+
+DWORD RunningProgram::HandleCount() const {
+  DWORD count = 0;
+  GetProcessHandleCount(process_.hProcess, &count);
+  return count;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+namespace {
+struct ChildContext {
+  HWND parent;
+  const wchar_t* className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM lParam) {
+  auto* context = reinterpret_cast<ChildContext*>(lParam);
+  if (GetParent(child) == context->parent && IsWindowVisible(child) &&
+      lstrcmpiW(ClassOf(child).c_str(), context->className) == 0) {
+    context->found.push_back(child);
+  }
+  return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
+  ChildContext context{parent, className, {}};
+  EnumChildWindows(parent, CollectChild, reinterpret_cast<LPARAM>(&context));
+  return context.found;
+}
+
+RECT ScreenRect(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+void ClickAt(POINT point) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, width - 1);
+    input.mi.dy = MulDiv(point.y, 65535, height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &inputs[0], sizeof(INPUT));
+  Sleep(50);
+  SendInput(2, &inputs[1], sizeof(INPUT));
+}
+
+void ClickCentreOf(HWND window) {
+  const RECT rect = ScreenRect(window);
+  ClickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+}
+
+void PressKey(WORD virtualKey) {
+  INPUT inputs[2] = {};
+  inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = inputs[1].ki.wVk = virtualKey;
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+}
+
+void BringToFront(HWND window) {
+  SetForegroundWindow(window);
+  WaitUntil(2000, [&] { return GetForegroundWindow() == window; });
+}
+
+namespace {
+// A top-down 32-bit picture and a memory DC to draw it with.
+class Picture {
+ public:
+  Picture(int width, int height) : width_(width), height_(height) {
+    HDC screen = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+    ReleaseDC(nullptr, screen);
+  }
+  ~Picture() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  HDC Dc() const { return dc_; }
+  void CopyScreen(const RECT& rect) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(dc_, 0, 0, width_, height_, screen, rect.left, rect.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+  }
+  const uint8_t* Pixel(int x, int y) const {
+    return static_cast<const uint8_t*>(bits_) + (static_cast<size_t>(y) * width_ + x) * 4;
+  }
+  int DarkPixels(int inset) const {
+    int dark = 0;
+    for (int y = inset; y < height_ - inset; ++y) {
+      for (int x = inset; x < width_ - inset; ++x) {
+        const uint8_t* p = Pixel(x, y);
+        if (p[0] + p[1] + p[2] < 3 * 96) ++dark;
+      }
+    }
+    return dark;
+  }
+
+ private:
+  int width_, height_;
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+  void* bits_ = nullptr;
+};
+
+// Leaves the button's edges out: only its lettering counts.
+constexpr int kInkInset = 6;
+}  // namespace
+
+int InkOf(HWND window) {
+  const RECT rect = ScreenRect(window);
+  Picture picture(rect.right - rect.left, rect.bottom - rect.top);
+  picture.CopyScreen(rect);
+  return picture.DarkPixels(kInkInset);
+}
+
+int ReferenceInk(HWND window, const wchar_t* text, int weight) {
+  const RECT rect = ScreenRect(window);
+  RECT box = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+  Picture picture(box.right, box.bottom);
+  FillRect(picture.Dc(), &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HFONT font =
+      CreateFontW(-16, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+  HGDIOBJ previous = SelectObject(picture.Dc(), font);
+  SetBkMode(picture.Dc(), TRANSPARENT);
+  DrawTextW(picture.Dc(), text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  SelectObject(picture.Dc(), previous);
+  DeleteObject(font);
+  GdiFlush();
+  return picture.DarkPixels(kInkInset);
+}
+
+void SaveScreenshot(HWND window, const std::wstring& name) {
+  const RECT rect = ScreenRect(window);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return;
+  Picture picture(width, height);
+  picture.CopyScreen(rect);
+  std::vector<uint8_t> rows;
+  rows.reserve(static_cast<size_t>(height) * (1 + 3 * width));
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(0);  // no filter
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* bgra = picture.Pixel(x, y);
+      rows.insert(rows.end(), {bgra[2], bgra[1], bgra[0]});
+    }
+  }
+
+  wchar_t folder[MAX_PATH] = L".";
+  GetEnvironmentVariableW(L"KELVORN_SCREENSHOTS", folder, MAX_PATH);
+  CreateDirectoryW(folder, nullptr);
+  const std::wstring path = std::wstring(folder) + L"\\" + name + L".png";
+  const std::vector<uint8_t> png = EncodePng(width, height, rows);
+  if (FILE* file = _wfopen(path.c_str(), L"wb")) {
+    fwrite(png.data(), 1, png.size(), file);
+    fclose(file);
+  }
+}

@@ -1,0 +1,64 @@
+// What the end-to-end tests do to a program from outside: find its windows, press keys and
+// click as a user would, and save what the screen shows.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// A program started for one test, ended when the test ends.
+class RunningProgram {
+ public:
+  // Starts `path` with extra environment variables ("NAME=value") and waits for its main window.
+  RunningProgram(const std::wstring& path, const std::vector<std::wstring>& environment = {});
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  HWND MainWindow() const { return mainWindow_; }
+  HANDLE Process() const { return process_.hProcess; }
+  DWORD Id() const { return process_.dwProcessId; }
+  // The program's message dialog, if one is up within `waitMs`.
+  HWND WaitForDialog(DWORD waitMs) const;
+  // Waits for the program to end; returns its exit code, or -1 if it did not end in time.
+  long WaitForExit(DWORD waitMs);
+  // True when the program's windows answer messages again, i.e. it is idle.
+  bool IsResponsive() const;
+  DWORD HandleCount() const;
+
+ private:
+  PROCESS_INFORMATION process_ = {};
+  HWND mainWindow_ = nullptr;
+};
+
+std::wstring WindowText(HWND window);
+std::wstring ClassOf(HWND window);
+// The visible child windows of a window, of one class.
+std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
+RECT ScreenRect(HWND window);
+
+// Real input, through the system's input queue.
+void ClickAt(POINT screenPoint);
+void ClickCentreOf(HWND window);
+void PressKey(WORD virtualKey);
+void BringToFront(HWND window);
+
+// Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
+template <class Condition>
+bool WaitUntil(DWORD waitMs, Condition done) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > waitMs) return false;
+    Sleep(50);
+  }
+}
+
+// Dark pixels inside a window on the screen, and in a rendering of `text` centred in a box of
+// the same size with the button font at `weight`: a measure of how heavy the lettering is.
+int InkOf(HWND window);
+int ReferenceInk(HWND window, const wchar_t* text, int weight);
+
+// Saves what the screen shows inside `window`'s frame as a PNG in the screenshot folder.
+void SaveScreenshot(HWND window, const std::wstring& name);

@@ -1,0 +1,4 @@
+object Broken1: TBrokenForm
+  Caption = 'broken'
+  Colour = clBtnFace
+end
