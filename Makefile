@@ -1,6 +1,8 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
 .PHONY: all build test run clean packages
 
+JOBS ?= $(shell nproc)
+
 all: build
 
 packages:
@@ -14,8 +16,8 @@ build/win32/CMakeCache.txt: | packages
 # The portable code natively (with sanitizers), and everything for 32-bit Windows, including
 # dist/Kelvorn.exe.
 build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt
-	cmake --build --preset host -j
-	cmake --build --preset win32 -j
+	cmake --build --preset host -j $(JOBS)
+	cmake --build --preset win32 -j $(JOBS)
 
 test: build
 	ctest --preset host
@@ -24,7 +26,7 @@ test: build
 # Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is
 # no display (then a screenshot of the window lands in dist/).
 run: packages build/win32/CMakeCache.txt
-	cmake --build --preset win32 -j --target kelvorn_program
+	cmake --build --preset win32 -j $(JOBS) --target kelvorn_program
 	scripts/run.sh dist/Kelvorn.exe
 
 clean:
