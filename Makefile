@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build test run clean packages
+.PHONY: all build test run fuzz clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -28,6 +28,14 @@ test: build
 run: packages build/win32/CMakeCache.txt
 	cmake --build --preset win32 -j $(JOBS) --target kelvorn_program
 	scripts/run.sh dist/Kelvorn.exe
+
+# Each fuzz target for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/.
+FUZZ_SECONDS ?= 60
+build/fuzz/CMakeCache.txt: | packages
+	cmake --preset fuzz
+fuzz: packages build/fuzz/CMakeCache.txt
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build dist
