@@ -66,8 +66,14 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   Sleep(300);
   EXPECT_EQ(program.WaitForDialog(0), dialog);
 
-  ClickCentreOf(dialogButtons[0]);
-  EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(dialog); })) << "OK did not dismiss it";
+  // Wine may drop a click that arrives while it is still bringing the box forward after the
+  // click on the disabled window, so the OK click is given a few chances.
+  bool dismissed = false;
+  for (int attempt = 0; attempt < 3 && !dismissed; ++attempt) {
+    ClickCentreOf(dialogButtons[0]);
+    dismissed = WaitUntil(2000, [&] { return !IsWindow(dialog); });
+  }
+  EXPECT_TRUE(dismissed) << "OK did not dismiss it";
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_TRUE(program.IsResponsive());
   EXPECT_EQ(program.WaitForDialog(700), nullptr) << "the click during the box ran a check";
