@@ -2,56 +2,129 @@
 // Its answer comes from the environment the test starts it with:
 //   KELVORN_PROBE_ANSWER   the identity text the drive answers with (bytes 8 on of the data)
 //   KELVORN_PROBE_FAIL     "open" or "request" to make that step fail
-// The message dialog is the real one.
+//   KELVORN_PROBE_CYCLE    steps separated by '|', one a press, round and round: an identity,
+//                          or "!open" or "!request" for a press whose open or request fails
+// The message dialog is the real one. What the stand-in saw is published as ProbeStats.
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstring>
+
+#include "probe_stats.h"
 
 #include "check/drive_io.h"
 #include "check/inquiry_block.h"
 #include "vcl/show_message.h"
 
 namespace {
-bool FailureIs(const char* step) {
-  char value[32];
-  const DWORD length = GetEnvironmentVariableA("KELVORN_PROBE_FAIL", value, sizeof value);
-  return length > 0 && length < sizeof value && lstrcmpiA(value, step) == 0;
+ProbeStats* stats = nullptr;
+
+ProbeStats& Stats() {
+  if (!stats) {
+    wchar_t name[64];
+    ProbeStatsName(GetCurrentProcessId(), name, 64);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(ProbeStats), name);
+    stats = static_cast<ProbeStats*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  }
+  return *stats;
+}
+
+// This press's step: the identity to answer with, or "!open" / "!request".
+char step[64];
+
+void ChooseStep() {
+  char cycle[1024];
+  const DWORD length = GetEnvironmentVariableA("KELVORN_PROBE_CYCLE", cycle, sizeof cycle);
+  if (length == 0 || length >= sizeof cycle) {
+    step[0] = 0;
+    char fail[16];
+    const DWORD failLength = GetEnvironmentVariableA("KELVORN_PROBE_FAIL", fail, sizeof fail);
+    if (failLength > 0 && failLength < sizeof fail) {
+      lstrcpyA(step, "!");
+      lstrcatA(step, fail);
+    } else {
+      GetEnvironmentVariableA("KELVORN_PROBE_ANSWER", step, sizeof step);
+    }
+    return;
+  }
+  int steps = 1;
+  for (DWORD i = 0; i < length; ++i) steps += cycle[i] == '|';
+  int wanted = Stats().presses % steps;
+  const char* start = cycle;
+  while (wanted-- > 0) start = std::strchr(start, '|') + 1;
+  const char* end = std::strchr(start, '|');
+  const size_t size = end ? static_cast<size_t>(end - start) : std::strlen(start);
+  const size_t kept = size < sizeof step - 1 ? size : sizeof step - 1;
+  std::memcpy(step, start, kept);
+  step[kept] = 0;
+}
+
+bool StepIs(const char* failure) {
+  return lstrcmpiA(step, failure) == 0;
+}
+
+// The process's open kernel handles, found by asking about each handle value in turn: Wine does
+// not answer GetProcessHandleCount. Handle values are multiples of four, handed out lowest
+// first, and this program holds a few dozen.
+DWORD CountOpenHandles() {
+  DWORD count = 0;
+  for (ULONG_PTR value = 4; value < 0x1000; value += 4) {
+    DWORD flags;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
 }
 }  // namespace
 
 namespace drive_io {
 HANDLE Open(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
-  if (FailureIs("open")) {
+  ProbeStats& seen = Stats();
+  ChooseStep();
+  if (seen.presses < ProbeStats::kMaxPresses) {
+    seen.handleCount[seen.presses] = CountOpenHandles();
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    seen.privateBytes[seen.presses] = memory.PagefileUsage;
+    seen.workingSet[seen.presses] = memory.WorkingSetSize;
+  }
+  if (StepIs("!open")) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   // A real kernel handle, so that the program's handle count shows what it keeps open.
-  return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE drive = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ++seen.opens;
+  if (++seen.openNow > seen.maxOpen) seen.maxOpen = seen.openNow;
+  return drive;
 }
 
 BOOL Control(HANDLE device, DWORD, LPVOID in, DWORD, LPVOID, DWORD, LPDWORD returned,
              LPOVERLAPPED) {
-  if (device == INVALID_HANDLE_VALUE || FailureIs("request")) {
+  ++Stats().presses;
+  if (device == INVALID_HANDLE_VALUE || StepIs("!request")) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
   auto* header = static_cast<TScsiPassThroughDirect*>(in);
   auto* data = static_cast<uint8_t*>(header->DataBuffer);
-  char identity[64] = {};
-  const DWORD length = GetEnvironmentVariableA("KELVORN_PROBE_ANSWER", identity, sizeof identity);
-  if (length >= sizeof identity) return FALSE;
+  const size_t length = std::strlen(step);
   data[0] = 0x00;  // a disk
   data[4] = 0x1F;  // 36 bytes in all
-  std::memcpy(data + 8, identity, length < 56 ? length : 56);
+  std::memcpy(data + 8, step, length < 56 ? length : 56);
   if (returned) *returned = sizeof(TScsiPassThroughDirect);
   return TRUE;
 }
 
 BOOL Close(HANDLE handle) {
+  ++Stats().closes;
+  --Stats().openNow;
   return CloseHandle(handle);
 }
 
 void Show(const char* text) {
+  ++Stats().shows;
   ShowMessage(text);
 }
 }  // namespace drive_io

@@ -147,12 +147,6 @@ bool RunningProgram::IsResponsive() const {
   return SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
 }
 
-DWORD RunningProgram::HandleCount() const {
-  DWORD count = 0;
-  GetProcessHandleCount(process_.hProcess, &count);
-  return count;
-}
-
 std::wstring WindowText(HWND window) {
   wchar_t text[512] = {};
   GetWindowTextW(window, text, 512);

@@ -25,7 +25,6 @@ class RunningProgram {
   long WaitForExit(DWORD waitMs);
   // True when the program's windows answer messages again, i.e. it is idle.
   bool IsResponsive() const;
-  DWORD HandleCount() const;
 
  private:
   PROCESS_INFORMATION process_ = {};

@@ -106,21 +106,15 @@ TEST(Window, PressesAgainstTheRealDriveShowNothingAndLeaveItReady) {
   RunningProgram program(kProgram);
   const HWND button = TheButton(program);
   ASSERT_NE(button, nullptr);
-  const DWORD handlesAtStart = program.HandleCount();
   ClickCentreOf(button);
   EXPECT_EQ(program.WaitForDialog(1500), nullptr);
   EXPECT_TRUE(program.IsResponsive());
   EXPECT_TRUE(IsWindowEnabled(program.MainWindow()));
-  const DWORD handlesAfterOne = program.HandleCount();
 
   BringToFront(program.MainWindow());
   PressKey(VK_SPACE);
   EXPECT_EQ(program.WaitForDialog(1500), nullptr);
   EXPECT_TRUE(program.IsResponsive());
-  // Each press keeps the drive open until the next one replaces it: the count does not grow.
-  if (handlesAtStart) {
-    EXPECT_EQ(program.HandleCount(), handlesAfterOne);
-  }
 }
 
 struct CloseCase {
