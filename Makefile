@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build test run fuzz clean packages
+.PHONY: all build test run fuzz bench clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -36,6 +36,11 @@ build/fuzz/CMakeCache.txt: | packages
 fuzz: packages build/fuzz/CMakeCache.txt
 	cmake --build --preset fuzz -j $(JOBS)
 	scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Kelvorn side by side with a bare one-window program: size, start-up time, memory, and the
+# instructions of one check (BENCH_RUNS start-ups each, default 11).
+bench: build
+	scripts/bench.sh
 
 clean:
 	rm -rf build dist
