@@ -12,15 +12,19 @@ build/host/CMakeCache.txt: | packages
 	cmake --preset host
 build/win32/CMakeCache.txt: | packages
 	cmake --preset win32
+build/win64/CMakeCache.txt: | packages
+	cmake --preset win64
 
 # The portable code natively (with sanitizers), and everything for 32-bit Windows, including
-# dist/Kelvorn.exe.
-build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt
+# dist/Kelvorn.exe, and for 64-bit Windows (dist/win64/Kelvorn.exe).
+build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64/CMakeCache.txt
 	cmake --build --preset host -j $(JOBS)
 	cmake --build --preset win32 -j $(JOBS)
+	cmake --build --preset win64 -j $(JOBS)
 
 test: build
 	ctest --preset host
+	ctest --preset win64
 	ctest --preset win32
 
 # Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is

@@ -2,16 +2,18 @@
 # Starts and stops what the Windows tests run in: a private Xvfb screen and private Wine
 # prefixes under the build folder, made once and kept for the next run.
 #
-#   wine-session.sh start BUILD_DIR    screen up, prefixes made, wineservers kept alive
-#   wine-session.sh stop BUILD_DIR     wineservers and the screen stopped
+#   wine-session.sh start BUILD_DIR [win32|win64]   screen up, prefixes made, wineservers kept
+#   wine-session.sh stop BUILD_DIR                  wineservers and the screen stopped
 set -euo pipefail
 action=$1
-state=$(realpath -m "$2")/wine
+build=$2
+arch=${3:-win32}
+state=$(realpath -m "$build")/wine
 mkdir -p "$state"
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win32
+export WINEARCH=$arch
 
 prefix_normal=$state/prefix
 prefix_144dpi=$state/prefix-144dpi
@@ -105,7 +107,7 @@ stop() {
 case $action in
   # In a session of its own: the test runner ends the process group of the test that started
   # the session, and with it the screen and Wine's services.
-  start) exec setsid --wait "$0" started-session "$2" ;;
+  start) exec setsid --wait "$0" started-session "$build" "$arch" ;;
   started-session) start ;;
   stop) stop ;;
   *) echo "usage: $0 start|stop BUILD_DIR" >&2; exit 2 ;;

@@ -37,8 +37,12 @@ TEST_F(DiskCheck, OpensDriveZeroAndSendsOneInquiryWithTheListedArguments) {
   EXPECT_EQ(control.device, open.result);
   EXPECT_EQ(control.code, 0x4D014u);
   EXPECT_EQ(control.in, control.out);
-  EXPECT_EQ(control.inSize, 80u);
-  EXPECT_EQ(control.outSize, 80u);
+  // Header, filler and sense area: 80 bytes in the 32-bit layout the program ships with.
+  EXPECT_EQ(control.inSize, kInquiryRequestLength);
+  EXPECT_EQ(control.outSize, kInquiryRequestLength);
+  if (sizeof(void*) == 4) {
+    EXPECT_EQ(control.inSize, 80u);
+  }
   EXPECT_NE(control.returned, nullptr);
   EXPECT_EQ(control.overlapped, nullptr);
 
@@ -47,7 +51,8 @@ TEST_F(DiskCheck, OpensDriveZeroAndSendsOneInquiryWithTheListedArguments) {
   BuildInquiryBlock(expected);
   TInquiryBlock arrived;
   std::memcpy(&arrived, control.block.data(), sizeof arrived);
-  EXPECT_EQ(arrived.Header.DataBuffer, static_cast<uint8_t*>(control.in) + 80);
+  EXPECT_EQ(arrived.Header.DataBuffer,
+            static_cast<uint8_t*>(control.in) + offsetof(TInquiryBlock, InquiryData));
   arrived.Header.DataBuffer = expected.Header.DataBuffer;
   EXPECT_EQ(std::memcmp(&arrived, &expected, sizeof arrived), 0);
 }
