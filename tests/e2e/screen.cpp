@@ -86,7 +86,8 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
 }  // namespace
 
 RunningProgram::RunningProgram(const std::wstring& path,
-                               const std::vector<std::wstring>& environment) {
+                               const std::vector<std::wstring>& environment,
+                               const std::wstring& windowClass) {
   std::vector<wchar_t> block;
   wchar_t* inherited = GetEnvironmentStringsW();
   for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
@@ -109,7 +110,7 @@ RunningProgram::RunningProgram(const std::wstring& path,
   }
   WaitForInputIdle(process_.hProcess, 10000);
   WaitUntil(15000, [&] {
-    mainWindow_ = FindTopLevelOf(process_.dwProcessId, L"TForm1");
+    mainWindow_ = FindTopLevelOf(process_.dwProcessId, windowClass.c_str());
     return mainWindow_ != nullptr;
   });
   // Let the first paint finish before anyone looks at it.
@@ -201,7 +202,12 @@ void ClickAt(POINT point) {
   inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
   inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &inputs[0], sizeof(INPUT));
-  Sleep(50);
+  // The press goes only where the pointer has arrived; under load the move can lag behind.
+  WaitUntil(2000, [&] {
+    POINT now;
+    return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+  });
+  Sleep(20);
   SendInput(2, &inputs[1], sizeof(INPUT));
 }
 

@@ -10,8 +10,10 @@
 // A program started for one test, ended when the test ends.
 class RunningProgram {
  public:
-  // Starts `path` with extra environment variables ("NAME=value") and waits for its main window.
-  RunningProgram(const std::wstring& path, const std::vector<std::wstring>& environment = {});
+  // Starts `path` with extra environment variables ("NAME=value") and waits for its main window,
+  // the first visible window of `windowClass`.
+  RunningProgram(const std::wstring& path, const std::vector<std::wstring>& environment = {},
+                 const std::wstring& windowClass = L"TForm1");
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;

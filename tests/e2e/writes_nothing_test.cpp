@@ -1,0 +1,37 @@
+// The user's part of the "writes nothing" comparison: a few presses and a close of whichever
+// program the comparison names. It runs in a prefix of its own that the comparison inspects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "screen.h"
+
+namespace {
+
+std::wstring Widen(const char* text) {
+  return std::wstring(text, text + std::strlen(text));
+}
+
+TEST(WritesNothing, PressesThenCloses) {
+  const char* program = std::getenv("KELVORN_PROGRAM_UNDER_TEST");
+  const char* windowClass = std::getenv("KELVORN_WINDOW_CLASS");
+  if (!program || !windowClass) GTEST_SKIP() << "run by the writes-nothing comparison";
+  RunningProgram running(Widen(program), {}, Widen(windowClass));
+  ASSERT_NE(running.MainWindow(), nullptr);
+  const std::vector<HWND> buttons = ChildrenOfClass(running.MainWindow(), L"Button");
+  ASSERT_EQ(buttons.size(), 1u);
+  for (int press = 0; press < 3; ++press) {
+    ClickCentreOf(buttons[0]);
+    ASSERT_TRUE(running.IsResponsive());
+  }
+  BringToFront(running.MainWindow());
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(running.IsResponsive());
+  EXPECT_EQ(running.WaitForDialog(500), nullptr);
+  PostMessageW(running.MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.WaitForExit(10000), 0);
+}
+
+}  // namespace
