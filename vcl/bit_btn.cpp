@@ -22,7 +22,10 @@ bool TBitBtn::CreateHandle(HWND parent, int id) {
 }
 
 void TBitBtn::HandleCommand(WORD code) {
-  if (code == BN_CLICKED) Click();
+  // A form disabled under a modal box takes no input. Windows keeps clicks from reaching the
+  // children of a disabled window; Wine lets some through, which would start a second press
+  // inside the first one's message box.
+  if (code == BN_CLICKED && IsWindowEnabled(owner_.Handle())) Click();
 }
 
 void TBitBtn::Click() {

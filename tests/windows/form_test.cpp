@@ -74,6 +74,13 @@ TEST_F(StoredForm, BuildsTForm1WithItsBoundButtonAndHandlers) {
   EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
   EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
 
+  // While the form is disabled, as under a modal box, a click that still reaches the button
+  // starts nothing.
+  EnableWindow(form.Handle(), FALSE);
+  SendMessageW(form.BitBtn1->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(FakeDrive::Get().opens.empty());
+  EnableWindow(form.Handle(), TRUE);
+
   // The button's notification reaches BitBtn1Click, which runs the check.
   FakeDrive::Get().answer = FakeDrive::InquiryData("VMware  Virtual disk    1.0 ");
   SendMessageW(form.BitBtn1->Handle(), BM_CLICK, 0, 0);
