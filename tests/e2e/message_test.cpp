@@ -9,7 +9,7 @@ namespace {
 struct VerdictCase {
   const wchar_t* identity;
   const wchar_t* message;
-  bool pressWithSpace;
+  WORD pressKey;  // 0: a click with the mouse; otherwise this key on the focused button
   const wchar_t* screenshot;
 };
 
@@ -40,9 +40,9 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   ASSERT_NE(main, nullptr);
   const std::vector<HWND> buttons = ChildrenOfClass(main, L"Button");
   ASSERT_EQ(buttons.size(), 1u);
-  if (GetParam().pressWithSpace) {
+  if (GetParam().pressKey) {
     BringToFront(main);
-    PressKey(VK_SPACE);
+    PressKey(GetParam().pressKey);
   } else {
     ClickCentreOf(buttons[0]);
   }
@@ -85,11 +85,12 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
 const wchar_t kFound[] = L"\u68C0\u6D4B\u5230 VMware Workstation!!!";
 const wchar_t kTestInVMware[] = L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!";
 
-INSTANTIATE_TEST_SUITE_P(
-    Verdicts, MessagePath,
-    testing::Values(VerdictCase{L"VMware  Virtual disk    1.0 ", kFound, false, L"dialog-vmware"},
-                    VerdictCase{L"ATA     Samsung SSD 870 2B6Q", kTestInVMware, true,
-                                L"dialog-not-vmware"},
-                    VerdictCase{L"Msft    Virtual Disk    1.0 ", kFound, true, L"dialog-virtual"}));
+INSTANTIATE_TEST_SUITE_P(Verdicts, MessagePath,
+                         testing::Values(VerdictCase{L"VMware  Virtual disk    1.0 ", kFound, 0,
+                                                     L"dialog-vmware"},
+                                         VerdictCase{L"ATA     Samsung SSD 870 2B6Q", kTestInVMware,
+                                                     VK_SPACE, L"dialog-not-vmware"},
+                                         VerdictCase{L"Msft    Virtual Disk    1.0 ", kFound,
+                                                     VK_RETURN, L"dialog-virtual"}));
 
 }  // namespace
