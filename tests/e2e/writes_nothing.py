@@ -93,15 +93,18 @@ def run(build, driver, program, window_class, name):
     # registry is on disk.
     subprocess.run(["wineserver", "-p"], env=env, check=True, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    before = snapshot(prefix)
     # The output goes to a file: the processes Wine starts for the run keep a pipe open for long.
     log_path = prefix + ".log"
-    with open(log_path, "w") as log:
-        result = subprocess.run(["wine", driver, "--gtest_color=no", "--gtest_filter=WritesNothing.*"],
-                                env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                timeout=180)
-    subprocess.run(["wineserver", "-k"], env=env)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    try:
+        before = snapshot(prefix)
+        with open(log_path, "w") as log:
+            result = subprocess.run(["wine", driver, "--gtest_color=no", "--gtest_filter=WritesNothing.*"],
+                                    env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=subprocess.STDOUT, timeout=180)
+    finally:
+        # The wineserver was made persistent: it goes, whatever happened to the run.
+        subprocess.run(["wineserver", "-k"], env=env)
+        subprocess.run(["wineserver", "-w"], env=env, timeout=60)
     after = snapshot(prefix)
     shutil.rmtree(prefix, ignore_errors=True)
     with open(log_path, errors="replace") as log:
