@@ -65,17 +65,20 @@ TControl* TForm::FirstInTabOrder() const {
   return first ? first : (childCount_ ? children_[0] : nullptr);
 }
 
-bool TForm::Load(DfmError& error) {
-  // The description is stored under the class name in capitals, as resource names are.
-  wchar_t resourceName[64];
-  const std::string_view className = ClassName();
+void TForm::WideClassName(wchar_t (&out)[kClassNameRoom]) const {
+  const std::string_view name = ClassName();
   size_t length = 0;
-  for (; length < className.size() && length + 1 < sizeof resourceName / sizeof resourceName[0];
-       ++length) {
-    const char c = className[length];
-    resourceName[length] = static_cast<wchar_t>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c);
+  for (; length < name.size() && length + 1 < kClassNameRoom; ++length) {
+    out[length] = static_cast<wchar_t>(name[length]);
   }
-  resourceName[length] = 0;
+  out[length] = 0;
+}
+
+bool TForm::Load(DfmError& error) {
+  // The description is stored under the class name; resource names compare without case.
+  wchar_t resourceName[kClassNameRoom];
+  WideClassName(resourceName);
+  const std::string_view className = ClassName();
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC resource = FindResourceW(module, resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;

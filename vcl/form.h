@@ -41,6 +41,7 @@ class TForm : public TControl {
 
  private:
   static constexpr size_t kMaxChildren = 16;
+  static constexpr size_t kClassNameRoom = 64;
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -48,6 +49,8 @@ class TForm : public TControl {
   bool BindChild(const DfmTree& tree, const DfmObject& object, DfmError& error);
   void ScaleToScreen();
   bool CreateWindows();
+  // The class name as the platform takes it: it names the description and the window class.
+  void WideClassName(wchar_t (&out)[kClassNameRoom]) const;
   void DestroyChildren();
   void ClearPublishedFields();
   TControl* ChildFromHandle(HWND handle) const;

@@ -51,13 +51,8 @@ bool TForm::CreateWindows() {
 }
 
 bool TForm::CreateHandle(HWND, int) {
-  wchar_t className[64];
-  const std::string_view name = ClassName();
-  size_t length = 0;
-  for (; length < name.size() && length + 1 < sizeof className / sizeof className[0]; ++length) {
-    className[length] = static_cast<wchar_t>(name[length]);
-  }
-  className[length] = 0;
+  wchar_t className[kClassNameRoom];
+  WideClassName(className);
   if (!RegisterWindowClass(className)) return false;
 
   const DWORD style = StyleFor(borderStyle_);

@@ -1,6 +1,7 @@
 // The message path, through a build of the window whose drive stand-in answers as told.
 #include <gtest/gtest.h>
 
+#include "expected_messages.h"
 #include "paths.h"
 #include "screen.h"
 
@@ -12,25 +13,6 @@ struct VerdictCase {
   WORD pressKey;  // 0: a click with the mouse; otherwise this key on the focused button
   const wchar_t* screenshot;
 };
-
-std::wstring DialogText(HWND dialog) {
-  std::wstring text;
-  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
-    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(label);
-  }
-  return text;
-}
-
-int DrawnIcons(HWND dialog) {
-  int icons = 0;
-  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
-    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-        SendMessageW(label, STM_GETICON, 0, 0)) {
-      ++icons;
-    }
-  }
-  return icons;
-}
 
 class MessagePath : public testing::TestWithParam<VerdictCase> {};
 
@@ -81,9 +63,6 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(10000), 0);
 }
-
-const wchar_t kFound[] = L"\u68C0\u6D4B\u5230 VMware Workstation!!!";
-const wchar_t kTestInVMware[] = L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!";
 
 INSTANTIATE_TEST_SUITE_P(Verdicts, MessagePath,
                          testing::Values(VerdictCase{L"VMware  Virtual disk    1.0 ", kFound, 0,

@@ -189,6 +189,25 @@ RECT ScreenRect(HWND window) {
   return rect;
 }
 
+std::wstring DialogText(HWND dialog) {
+  std::wstring text;
+  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
+    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(label);
+  }
+  return text;
+}
+
+int DrawnIcons(HWND dialog) {
+  int icons = 0;
+  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
+    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        SendMessageW(label, STM_GETICON, 0, 0)) {
+      ++icons;
+    }
+  }
+  return icons;
+}
+
 void ClickAt(POINT point) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);

@@ -38,6 +38,9 @@ std::wstring ClassOf(HWND window);
 // The visible child windows of a window, of one class.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
 RECT ScreenRect(HWND window);
+// A message box's text, and the number of icons it actually draws.
+std::wstring DialogText(HWND dialog);
+int DrawnIcons(HWND dialog);
 
 // Real input, through the system's input queue.
 void ClickAt(POINT screenPoint);

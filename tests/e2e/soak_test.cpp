@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "expected_messages.h"
 #include "paths.h"
 #include "probe_stats.h"
 #include "screen.h"
@@ -13,16 +14,6 @@ namespace {
 constexpr int kPresses = 1000;
 const wchar_t kCycle[] =
     L"KELVORN_PROBE_CYCLE=!open|VMware  Virtual disk    1.0 |!request|ATA     Samsung SSD 870 2B6Q";
-const wchar_t kFound[] = L"\u68C0\u6D4B\u5230 VMware Workstation!!!";
-const wchar_t kTestInVMware[] = L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!";
-
-std::wstring DialogText(HWND dialog) {
-  std::wstring text;
-  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
-    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(label);
-  }
-  return text;
-}
 
 TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
   RunningProgram program(kProbe, {kCycle});

@@ -9,15 +9,16 @@
 #include "vcl/application.h"
 #include "vcl/show_message.h"
 #include "dialog_watch.h"
+#include "expected_messages.h"
 
 namespace {
 
 TEST(ProgramText, MessagesReadAsTheirChineseTextOnAnyAnsiCodePage) {
   wchar_t wide[64];
   ASSERT_EQ(ProgramTextToWide(SVMwareFound, wide, 64), 25u);
-  EXPECT_EQ(std::wstring(wide), L"\u68C0\u6D4B\u5230 VMware Workstation!!!");
+  EXPECT_EQ(std::wstring(wide), kFound);
   ASSERT_EQ(ProgramTextToWide(STestInVMware, wide, 64), 12u);
-  EXPECT_EQ(std::wstring(wide), L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!");
+  EXPECT_EQ(std::wstring(wide), kTestInVMware);
 }
 
 TEST(ProgramText, CutsToTheBufferAndStaysTerminated) {
@@ -40,7 +41,7 @@ TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(seen.caption, Application.Title());
   EXPECT_EQ(seen.caption, L"show_message_tests") << "the default title of this test program";
-  EXPECT_EQ(seen.text, L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!");
+  EXPECT_EQ(seen.text, kTestInVMware);
   EXPECT_EQ(seen.buttons, 1);
   EXPECT_EQ(seen.okButtons, 1);
   EXPECT_EQ(seen.icons, 0);
