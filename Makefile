@@ -42,7 +42,7 @@ fuzz: packages build/fuzz/CMakeCache.txt
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Kelvorn side by side with a bare one-window program: size, start-up time, memory, and the
-# instructions of one check (BENCH_RUNS start-ups each, default 11).
+# instructions of one check (BENCH_RUNS start-ups each, default 21).
 bench: build
 	scripts/bench.sh
 

@@ -30,6 +30,46 @@ double Median(std::vector<double> values) {
   const size_t middle = values.size() / 2;
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
+
+struct Sample {
+  double startMs;
+  double peakKb;
+};
+
+// One start-up: from CreateProcess to the program's first visible window, then its peak working
+// set once it has settled; the program is closed again before this returns.
+bool StartOnce(const wchar_t* program, Sample& sample) {
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  LARGE_INTEGER frequency, begin, shown;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&begin);
+  if (!CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::fwprintf(stderr, L"cannot start %ls\n", program);
+    return false;
+  }
+  Search search{process.dwProcessId, nullptr};
+  while (!search.found) {
+    EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) Sleep(1);
+  }
+  QueryPerformanceCounter(&shown);
+  Sleep(200);  // let it settle before its memory is read
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
+  PostMessageW(search.found, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
+    TerminateProcess(process.hProcess, 1);
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  sample.startMs = 1000.0 * (shown.QuadPart - begin.QuadPart) / frequency.QuadPart;
+  sample.peakKb = memory.PeakWorkingSetSize / 1024.0;
+  return true;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -38,42 +78,22 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const int runs = _wtoi(argv[1]);
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  for (int program = 2; program < argc; ++program) {
-    std::vector<double> startMs;
-    std::vector<double> peakKb;
-    for (int run = 0; run < runs; ++run) {
-      STARTUPINFOW startup = {};
-      startup.cb = sizeof startup;
-      PROCESS_INFORMATION process = {};
-      LARGE_INTEGER begin, shown;
-      QueryPerformanceCounter(&begin);
-      if (!CreateProcessW(argv[program], nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
-        std::fwprintf(stderr, L"cannot start %ls\n", argv[program]);
-        return 1;
-      }
-      Search search{process.dwProcessId, nullptr};
-      while (!search.found) {
-        EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&search));
-        if (!search.found) Sleep(1);
-      }
-      QueryPerformanceCounter(&shown);
-      Sleep(200);  // let it settle before its memory is read
-      PROCESS_MEMORY_COUNTERS memory = {};
-      memory.cb = sizeof memory;
-      GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory);
-      PostMessageW(search.found, WM_CLOSE, 0, 0);
-      if (WaitForSingleObject(process.hProcess, 5000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 1);
-      }
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      startMs.push_back(1000.0 * (shown.QuadPart - begin.QuadPart) / frequency.QuadPart);
-      peakKb.push_back(memory.PeakWorkingSetSize / 1024.0);
+  const int programs = argc - 2;
+  std::vector<std::vector<double>> startMs(programs), peakKb(programs);
+  // One start of each first, uncounted, so that no program pays alone for a cold file cache; then
+  // the programs take turns, so that whatever else the machine does falls on all of them alike.
+  for (int round = -1; round < runs; ++round) {
+    for (int program = 0; program < programs; ++program) {
+      Sample sample;
+      if (!StartOnce(argv[program + 2], sample)) return 1;
+      if (round < 0) continue;
+      startMs[program].push_back(sample.startMs);
+      peakKb[program].push_back(sample.peakKb);
     }
-    std::wprintf(L"%ls\t%.1f\t%.0f\n", argv[program], Median(startMs), Median(peakKb));
+  }
+  for (int program = 0; program < programs; ++program) {
+    std::wprintf(L"%ls\t%.1f\t%.0f\n", argv[program + 2], Median(startMs[program]),
+                 Median(peakKb[program]));
   }
   return 0;
 }
