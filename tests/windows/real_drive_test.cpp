@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "check/disk_check.h"
+#include "heap_count.h"
+#include "vcl/show_message.h"
 
 namespace {
 
@@ -44,6 +48,28 @@ TEST(RealDrive, RefusedRequestShowsNothingAndEachPressReplacesTheHandle) {
     EXPECT_FALSE(GetHandleInformation(second, &flags));
   }
   UnhookWindowsHookEx(hook);
+}
+
+// A press holds everything it needs on the stack: neither the check on the real drive nor either
+// message dialog takes anything from the heap.
+TEST(RealDrive, APressAndItsMessagesAllocateNothing) {
+  StartCountingAllocations();
+  std::string counted(100, 'x');
+  ASSERT_GT(StopCountingAllocations(), 0) << "the counter does not see allocations";
+
+  HHOOK hook = SetWindowsHookExW(WH_CBT, CountWindows, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  windowsCreated = 0;
+  StartCountingAllocations();
+  RunDiskCheck();
+  RunDiskCheck();
+  ShowMessage(SVMwareFound);
+  ShowMessage(STestInVMware);
+  const int allocations = StopCountingAllocations();
+  UnhookWindowsHookEx(hook);
+  ReleaseDriveHandle();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GE(windowsCreated, 2) << "the messages were not shown";
 }
 
 }  // namespace
