@@ -20,12 +20,12 @@ TEST(HighDpi, WindowAndButtonGrowInStepAndTheWindowKeepsItsPlace) {
   RunningProgram program(kProgram);
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
-  const std::vector<HWND> buttons = ChildrenOfClass(main, L"Button");
-  ASSERT_EQ(buttons.size(), 1u);
+  const HWND buttonWindow = OnlyButtonOf(main);
+  ASSERT_NE(buttonWindow, nullptr);
 
   RECT client;
   GetClientRect(main, &client);
-  const RECT button = ScreenRect(buttons[0]);
+  const RECT button = ScreenRect(buttonWindow);
   const double widthGrowth = client.right / 326.0;
   const double heightGrowth = client.bottom / 109.0;
   const double buttonWidthGrowth = (button.right - button.left) / 153.0;

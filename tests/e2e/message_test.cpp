@@ -17,16 +17,16 @@ struct VerdictCase {
 class MessagePath : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
-  RunningProgram program(kProbe, {std::wstring(L"KELVORN_PROBE_ANSWER=") + GetParam().identity});
+  RunningProgram program(kProbe, {std::wstring(L"KELVORN_PROBE_CYCLE=") + GetParam().identity});
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
-  const std::vector<HWND> buttons = ChildrenOfClass(main, L"Button");
-  ASSERT_EQ(buttons.size(), 1u);
+  const HWND button = OnlyButtonOf(main);
+  ASSERT_NE(button, nullptr);
   if (GetParam().pressKey) {
     BringToFront(main);
     PressKey(GetParam().pressKey);
   } else {
-    ClickCentreOf(buttons[0]);
+    ClickCentreOf(button);
   }
 
   const HWND dialog = program.WaitForDialog(5000);

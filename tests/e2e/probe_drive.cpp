@@ -1,9 +1,8 @@
 // The drive stand-in of the probe build, a copy of Kelvorn made for the end-to-end tests only.
 // Its answer comes from the environment the test starts it with:
-//   KELVORN_PROBE_ANSWER   the identity text the drive answers with (bytes 8 on of the data)
-//   KELVORN_PROBE_FAIL     "open" or "request" to make that step fail
-//   KELVORN_PROBE_CYCLE    steps separated by '|', one a press, round and round: an identity,
-//                          or "!open" or "!request" for a press whose open or request fails
+//   KELVORN_PROBE_CYCLE    steps separated by '|', one a press, round and round: the identity
+//                          text to answer with (bytes 8 on of the data), or "!open" or
+//                          "!request" for a press whose open or request fails
 // The message dialog is the real one. What the stand-in saw is published as ProbeStats.
 #include <windows.h>
 #include <psapi.h>
@@ -38,14 +37,6 @@ void ChooseStep() {
   const DWORD length = GetEnvironmentVariableA("KELVORN_PROBE_CYCLE", cycle, sizeof cycle);
   if (length == 0 || length >= sizeof cycle) {
     step[0] = 0;
-    char fail[16];
-    const DWORD failLength = GetEnvironmentVariableA("KELVORN_PROBE_FAIL", fail, sizeof fail);
-    if (failLength > 0 && failLength < sizeof fail) {
-      lstrcpyA(step, "!");
-      lstrcatA(step, fail);
-    } else {
-      GetEnvironmentVariableA("KELVORN_PROBE_ANSWER", step, sizeof step);
-    }
     return;
   }
   int steps = 1;

@@ -183,6 +183,11 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className) {
   return context.found;
 }
 
+HWND OnlyButtonOf(HWND window) {
+  const std::vector<HWND> buttons = ChildrenOfClass(window, L"Button");
+  return buttons.size() == 1 ? buttons[0] : nullptr;
+}
+
 RECT ScreenRect(HWND window) {
   RECT rect = {};
   GetWindowRect(window, &rect);

@@ -37,6 +37,8 @@ std::wstring WindowText(HWND window);
 std::wstring ClassOf(HWND window);
 // The visible child windows of a window, of one class.
 std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
+// The window's one visible button, or nullptr when it has none or more than one.
+HWND OnlyButtonOf(HWND window);
 RECT ScreenRect(HWND window);
 // A message box's text, and the number of icons it actually draws.
 std::wstring DialogText(HWND dialog);

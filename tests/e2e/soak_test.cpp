@@ -19,14 +19,14 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
   RunningProgram program(kProbe, {kCycle});
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
-  const std::vector<HWND> buttons = ChildrenOfClass(main, L"Button");
-  ASSERT_EQ(buttons.size(), 1u);
+  const HWND button = OnlyButtonOf(main);
+  ASSERT_NE(button, nullptr);
 
   const ProbeStats* stats = nullptr;
   HANDLE mapping = nullptr;
   int shown = 0;
   for (int press = 0; press < kPresses; ++press) {
-    PostMessageW(buttons[0], BM_CLICK, 0, 0);
+    PostMessageW(button, BM_CLICK, 0, 0);
     const int step = press % 4;
     if (step == 1 || step == 3) {
       const HWND dialog = program.WaitForDialog(10000);

@@ -8,11 +8,6 @@
 
 namespace {
 
-HWND TheButton(const RunningProgram& program) {
-  const std::vector<HWND> buttons = ChildrenOfClass(program.MainWindow(), L"Button");
-  return buttons.size() == 1 ? buttons[0] : nullptr;
-}
-
 RECT ClientRectOf(HWND child) {
   RECT rect = ScreenRect(child);
   MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
@@ -56,7 +51,7 @@ TEST(Window, OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame) {
 
 TEST(Window, HoldsOneFocusedBoldCheckVmButton) {
   RunningProgram program(kProgram);
-  const HWND button = TheButton(program);
+  const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(WindowText(button), L"Check VM");
   const RECT place = ClientRectOf(button);
@@ -104,7 +99,7 @@ TEST(Window, TheProgramCarriesItsSixteenColourIcon) {
 
 TEST(Window, PressesAgainstTheRealDriveShowNothingAndLeaveItReady) {
   RunningProgram program(kProgram);
-  const HWND button = TheButton(program);
+  const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
   ClickCentreOf(button);
   EXPECT_EQ(program.WaitForDialog(1500), nullptr);
@@ -126,7 +121,7 @@ class WindowClose : public testing::TestWithParam<CloseCase> {};
 
 TEST_P(WindowClose, EndsTheProgramWithExitCodeZero) {
   RunningProgram program(kProgram);
-  const HWND button = TheButton(program);
+  const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
   for (int i = 0; i < GetParam().presses; ++i) {
     ClickCentreOf(button);

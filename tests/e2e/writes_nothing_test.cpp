@@ -20,10 +20,10 @@ TEST(WritesNothing, PressesThenCloses) {
   if (!program || !windowClass) GTEST_SKIP() << "run by the writes-nothing comparison";
   RunningProgram running(Widen(program), {}, Widen(windowClass));
   ASSERT_NE(running.MainWindow(), nullptr);
-  const std::vector<HWND> buttons = ChildrenOfClass(running.MainWindow(), L"Button");
-  ASSERT_EQ(buttons.size(), 1u);
+  const HWND button = OnlyButtonOf(running.MainWindow());
+  ASSERT_NE(button, nullptr);
   for (int press = 0; press < 3; ++press) {
-    ClickCentreOf(buttons[0]);
+    ClickCentreOf(button);
     ASSERT_TRUE(running.IsResponsive());
   }
   BringToFront(running.MainWindow());

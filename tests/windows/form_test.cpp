@@ -96,8 +96,6 @@ TEST_F(StoredForm, BuildsTForm1WithItsBoundButtonAndHandlers) {
   EXPECT_FALSE(IsWindowVisible(form.Handle()));
 }
 
-class TestForm : public TForm1 {};
-
 const char kGood[] = R"(object Form1: TForm1
   Left = 10
   Top = 20
