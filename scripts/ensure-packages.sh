@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 wine64 fonts-wine
   xvfb xdotool imagemagick fonts-wqy-microhei
   clang libclang-rt-14-dev valgrind
+  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
 )
 
 missing=()

@@ -1,0 +1,125 @@
+#!/bin/bash
+# Runs inside the real-disk guest, as root, in the host's own root (read-only) with the share at
+# /mnt: starts a screen, runs the driver once under Wine as the share's owner, and points drive
+# 0 at each run's disk when the driver asks. What the kernel saw of each run's requests is kept
+# beside the results.
+#
+# The share holds plan.tsv (one run a line: name, program, expectation, stack, vendor,
+# product), the prefix, the programs and the driver; the results land in it.
+set -u
+export PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin
+share=/mnt
+plan=$share/plan.tsv
+switch=/tmp/kelvorn-switch
+tracing=/sys/kernel/tracing
+export WINEPREFIX=$share/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+drive0=$WINEPREFIX/dosdevices/physicaldrive0
+
+# Wine runs only as the owner of its prefix, which is whoever owns the share on the host.
+owner=$(stat -c %u "$share")
+group=$(stat -c %g "$share")
+as_owner() {
+  if [ "$owner" = 0 ]; then
+    "$@"
+  else
+    setpriv --reuid="$owner" --regid="$group" --clear-groups -- "$@"
+  fi
+}
+export HOME=/tmp/home
+mkdir -p "$HOME" "$switch" "$share/trace"
+chown "$owner:$group" "$HOME" "$switch"
+chmod a+rw /dev/sd* /dev/vd* 2>/dev/null
+
+# Each ioctl as it enters the kernel, the SG_IO requests among them, and each command that the
+# SCSI layer hands to a disk's driver, with its command block. The raw event, since the
+# per-call one leaves out the calls of 32-bit processes: 16 is ioctl, 54 the 32-bit ioctl.
+echo 'id == 16 || id == 54' >$tracing/events/raw_syscalls/sys_enter/filter
+echo 1 >$tracing/events/raw_syscalls/sys_enter/enable
+echo 1 >$tracing/events/scsi/scsi_dispatch_cmd_start/enable
+
+{
+  for block in /sys/block/sd* /sys/block/vd*; do
+    [ -e "$block" ] || continue
+    echo "$(basename "$block")" \
+      "address=$(basename "$(readlink -f "$block/device")")" \
+      "vendor=$(cat "$block/device/vendor" 2>/dev/null)" \
+      "model=$(cat "$block/device/model" 2>/dev/null)" \
+      "serial=$(cat "$block/serial" 2>/dev/null)"
+  done
+} >"$share/disks.txt"
+
+trimmed() { sed 's/ *$//' "$1" 2>/dev/null; }
+
+# The device of a stack's disk with this identity: Linux numbers disks in an order of its own.
+find_disk() { # stack vendor product
+  local block
+  case $1 in
+    scsi | ata)
+      for block in /sys/block/sd*; do
+        if [ "$(trimmed "$block/device/vendor")" = "$2" ] &&
+          [ "$(trimmed "$block/device/model")" = "$3" ]; then
+          echo "/dev/$(basename "$block") $(basename "$(readlink -f "$block/device")")"
+          return
+        fi
+      done
+      ;;
+    virtio-blk)
+      for block in /sys/block/vd*; do
+        if [ "$(cat "$block/serial" 2>/dev/null)" = "$3" ]; then
+          echo "/dev/$(basename "$block") -"
+          return
+        fi
+      done
+      ;;
+  esac
+}
+
+keep_trace() { # run name
+  [ -n "$1" ] && cat $tracing/trace >"$share/trace/$1.txt"
+  echo >$tracing/trace
+}
+
+switch_disks() {
+  local current="" name stack vendor product found
+  while :; do
+    if [ -f "$switch/want" ]; then
+      name=$(head -n 1 "$switch/want" | tr -d '\r')
+      rm -f "$switch/want"
+      keep_trace "$current"
+      IFS=$'\t' read -r _ _ _ stack vendor product <<<"$(awk -F'\t' -v run="$name" '$1 == run' "$plan")"
+      found=$(find_disk "${stack:-}" "${vendor:-}" "${product:-}")
+      rm -f "$drive0"
+      [ -n "$found" ] && ln -s "${found%% *}" "$drive0"
+      echo -e "$name\t${stack:-?}\t${found:-none}" >>"$share/switches.tsv"
+      current=$name
+      echo "$name" >"$switch/ready.draft"
+      chown "$owner:$group" "$switch/ready.draft"
+      mv "$switch/ready.draft" "$switch/ready"
+    fi
+    if [ -f "$switch/done" ]; then
+      keep_trace "$current"
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -ac >"$share/xvfb.log" 2>&1 &
+xvfb=$!
+export DISPLAY=:7
+for _ in $(seq 1 100); do
+  [ -S /tmp/.X11-unix/X7 ] && break
+  sleep 0.1
+done
+switch_disks &
+switcher=$!
+rm -f "$drive0"
+as_owner env KELVORN_REAL_DISK_PLAN='Z:\mnt\plan.tsv' KELVORN_REAL_DISK_SWITCH='Z:\tmp\kelvorn-switch' \
+  wine "$share/driver/e2e_tests.exe" --gtest_color=no --gtest_filter='RealDisk.*' \
+  --gtest_output='xml:Z:\mnt\results.xml' >"$share/driver.log" 2>&1
+echo "driver exit code $?"
+touch "$switch/done"
+wait $switcher
+as_owner wineserver -k
+kill $xvfb
+echo "guest finished"

@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""Presses the shipped programs on real disks: disks that answer through storage stacks nobody in
+this project wrote. A QEMU guest, booted from the machine's own Linux kernel with a busybox
+initramfs, mounts this machine's root read-only over 9p and runs its Xvfb and Wine there; Wine
+opens drive 0 as whatever the prefix's dosdevices/physicaldrive0 links to and hands the
+program's pass-through request to Linux as SG_IO. The guest points that link at each disk in
+turn while the end-to-end driver presses each program, and the kernel's own trace shows what
+reached the disks.
+
+usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM README
+"""
+import dataclasses
+import gzip
+import hashlib
+import html
+import lzma
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODULES = ["virtio_pci", "virtio_scsi", "virtio_blk", "ahci", "sd_mod", "sg", "9pnet_virtio", "9p"]
+FOUND = "检测到 VMware Workstation!!!"
+TEST_IN_VMWARE = "请在VMware中测试!"
+NO_MESSAGE = "no message"
+SHOWN = {"found": FOUND, "test-in-vmware": TEST_IN_VMWARE, "none": NO_MESSAGE}
+STACKS = {
+    "scsi": "QEMU's SCSI disk (virtio-scsi)",
+    "ata": "Linux's ATA translation (AHCI)",
+    "virtio-blk": "virtio-blk, no SCSI",
+    "none": "no drive 0",
+}
+# The INQUIRY as the SCSI layer hands it to the disk's driver: the program's twelve-byte block.
+INQUIRY_CDB = "12 00 00 00 40 00 00 00 00 00 00 00"
+
+
+@dataclasses.dataclass
+class Disk:
+    label: str
+    stack: str  # scsi, ata, virtio-blk or none
+    identity: tuple  # scsi: vendor, product, revision; ata: model; virtio-blk: serial
+    expect: str  # found, test-in-vmware or none
+    what: str
+
+    def sysfs(self):
+        """The vendor and product Linux shows for the disk (virtio-blk: its serial)."""
+        if self.stack == "scsi":
+            return self.identity[0], self.identity[1]
+        if self.stack == "ata":
+            return "ATA", self.identity[0][:16].rstrip()
+        if self.stack == "virtio-blk":
+            return "-", self.identity[0]
+        return "-", "-"
+
+    def shown_identity(self):
+        if self.stack == "scsi":
+            return " / ".join(f"`{part}`" for part in self.identity)
+        if self.stack == "ata":
+            return f"`{self.identity[0]}` (seen as `ATA` / `{self.sysfs()[1]}`)"
+        return "none"
+
+
+# Real-world identities: VMware's, other hypervisors' and physical disks'.
+DISKS = [
+    Disk("vmware-scsi", "scsi", ("VMware", "Virtual disk", "2.0"), "found",
+         "VMware's virtual SCSI disk"),
+    Disk("vmware-lsi", "scsi", ("VMware,", "VMware Virtual S", "1.0"), "found",
+         "VMware's older LSI Logic SCSI disk"),
+    Disk("hyper-v", "scsi", ("Msft", "Virtual Disk", "1.0"), "found", "Hyper-V's virtual disk"),
+    Disk("qemu", "scsi", ("QEMU", "QEMU HARDDISK", "2.5+"), "test-in-vmware", "QEMU's and KVM's disk"),
+    Disk("seagate-sas", "scsi", ("SEAGATE", "ST600MM0006", "LS0A"), "test-in-vmware",
+         "a physical SAS disk"),
+    Disk("vmware-sata", "ata", ("VMware Virtual SATA Hard Drive",), "found",
+         "VMware's virtual SATA disk"),
+    Disk("virtualbox", "ata", ("VBOX HARDDISK",), "test-in-vmware", "VirtualBox's SATA disk"),
+    Disk("samsung-ssd", "ata", ("Samsung SSD 870 EVO 1TB",), "test-in-vmware", "a physical SATA SSD"),
+    Disk("virtio-blk", "virtio-blk", ("kelvorn-virtio",), "none", "a disk that speaks no SCSI"),
+    Disk("no-drive", "none", (), "none", "no physical drive 0 at all"),
+]
+PROGRAMS = [("win32", "`Kelvorn.exe` (32-bit)"), ("win64", "`win64/Kelvorn.exe` (64-bit)")]
+# The negative control: the same VMware disk, pressed with a deliberately wrong request.
+CONTROL = "wrong-request.vmware-scsi"
+CONTROL_DISK = DISKS[0]
+
+
+@dataclasses.dataclass
+class Run:
+    name: str
+    disk: Disk
+    program: str  # the folder of programs/ in the share
+    presses: int
+
+
+def runs():
+    every = [Run(f"{disk.label}.{arch}", disk, arch, 2 if disk.expect == "none" else 1)
+             for disk in DISKS for arch, _ in PROGRAMS]
+    return every + [Run(CONTROL, CONTROL_DISK, "wrong-request", 1)]
+
+
+def kernel():
+    """The newest kernel in /boot whose modules are installed."""
+    found = []
+    for name in os.listdir("/boot"):
+        match = re.fullmatch(r"vmlinuz-(.+)", name)
+        if match and os.path.exists(f"/lib/modules/{match.group(1)}/modules.dep"):
+            found.append(match.group(1))
+    if not found:
+        raise SystemExit("no kernel with modules in /boot: install linux-image-amd64")
+    version = max(found, key=lambda v: [int(p) if p.isdigit() else 0 for p in re.split(r"[.-]", v)])
+    return version, f"/boot/vmlinuz-{version}"
+
+
+def initramfs(version, work):
+    """A busybox initramfs with the modules and the init; made once per kernel."""
+    path = os.path.join(work, f"initramfs-{version}.cpio.gz")
+    sources = [os.path.join(HERE, "init"), "/bin/busybox"]
+    stamp = hashlib.sha256(b"".join(open(p, "rb").read() for p in sources)).hexdigest()
+    if os.path.exists(path) and open(path + ".stamp").read() == stamp:
+        return path
+    order = []
+    for module in MODULES:
+        shown = subprocess.run(["modprobe", "-S", version, "--show-depends", module], check=True,
+                               capture_output=True, text=True).stdout
+        for line in shown.splitlines():
+            parts = line.split()
+            if parts and parts[0] == "insmod" and parts[1] not in order:
+                order.append(parts[1])
+    with tempfile.TemporaryDirectory() as tree:
+        for folder in ["bin", "modules", "dev", "proc", "sys", "newroot"]:
+            os.makedirs(os.path.join(tree, folder))
+        shutil.copy("/bin/busybox", os.path.join(tree, "bin/busybox"))
+        shutil.copy(os.path.join(HERE, "init"), os.path.join(tree, "init"))
+        os.chmod(os.path.join(tree, "init"), 0o755)
+        names = []
+        for module in order:
+            name = os.path.basename(module)
+            data = open(module, "rb").read()
+            if name.endswith(".xz"):
+                data, name = lzma.decompress(data), name[:-3]
+            with open(os.path.join(tree, "modules", name), "wb") as out:
+                out.write(data)
+            names.append(name)
+        with open(os.path.join(tree, "modules/order"), "w") as out:
+            out.write("\n".join(names) + "\n")
+        listing = subprocess.run(["find", "."], cwd=tree, check=True, capture_output=True).stdout
+        archive = subprocess.run(["cpio", "-o", "-H", "newc", "--quiet"], cwd=tree, input=listing,
+                                 check=True, capture_output=True).stdout
+    with gzip.open(path, "wb", compresslevel=1) as out:
+        out.write(archive)
+    with open(path + ".stamp", "w") as out:
+        out.write(stamp)
+    return path
+
+
+def qemu_disks():
+    args = ["-device", "virtio-scsi-pci,id=scsi", "-device", "ich9-ahci,id=ahci"]
+    ports = 0
+    for index, disk in enumerate(DISKS):
+        if disk.stack == "none":
+            continue
+        node = f"disk{index}"
+        # A disk of zeros: only its identity matters.
+        args += ["-blockdev", f"driver=null-co,node-name={node},size=67108864,read-zeroes=on"]
+        escape = lambda text: text.replace(",", ",,")
+        if disk.stack == "scsi":
+            vendor, product, revision = map(escape, disk.identity)
+            args += ["-device", f"scsi-hd,bus=scsi.0,drive={node},vendor={vendor},"
+                                f"product={product},ver={revision}"]
+        elif disk.stack == "ata":
+            args += ["-device", f"ide-hd,bus=ahci.{ports},drive={node},model={escape(disk.identity[0])}"]
+            ports += 1
+        else:
+            args += ["-device", f"virtio-blk-pci,drive={node},serial={escape(disk.identity[0])}"]
+    return args
+
+
+def prepare_share(share, build, programs, driver):
+    shutil.rmtree(share, ignore_errors=True)
+    os.makedirs(share)
+    # A prefix of the guest's own: a copy of the session's, which its wineserver may still use.
+    subprocess.run(["cp", "-a", os.path.join(build, "wine", "prefix"), os.path.join(share, "prefix")],
+                   check=True)
+    for folder, source in programs.items():
+        os.makedirs(os.path.join(share, "programs", folder))
+        shutil.copy(source, os.path.join(share, "programs", folder, "Kelvorn.exe"))
+    os.makedirs(os.path.join(share, "driver"))
+    shutil.copy(driver, os.path.join(share, "driver", "e2e_tests.exe"))
+    shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
+    with open(os.path.join(share, "plan.tsv"), "w") as plan:
+        for run in runs():
+            vendor, product = run.disk.sysfs()
+            program = f"Z:\\mnt\\programs\\{run.program}\\Kelvorn.exe"
+            plan.write("\t".join([run.name, program, run.disk.expect, run.disk.stack, vendor, product])
+                       + "\n")
+
+
+def boot(kernel_path, initrd, share, log_path):
+    # As many processors as this process may use, up to four.
+    cores = max(1, min(4, len(os.sched_getaffinity(0))))
+    command = [
+        "qemu-system-x86_64", "-accel", "tcg", "-smp", str(cores), "-m", "2048",
+        "-display", "none", "-monitor", "none", "-serial", f"file:{log_path}", "-nic", "none",
+        "-no-reboot", "-kernel", kernel_path, "-initrd", initrd,
+        "-append", "console=ttyS0 quiet panic=-1",
+        "-virtfs", "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap",
+        "-virtfs", f"local,path={share},mount_tag=share,security_model=none,multidevs=remap",
+    ] + qemu_disks()
+    started = time.monotonic()
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, timeout=2400)
+    return cores, time.monotonic() - started
+
+
+def driver_results(share):
+    """{run name: None when it passed, else its failure messages}, for the runs the driver ran."""
+    path = os.path.join(share, "results.xml")
+    if not os.path.exists(path):
+        return None
+    results = {}
+    for case in ElementTree.parse(path).iter("testcase"):
+        failures = [html.unescape(f.get("message", "")) for f in case.iter("failure")]
+        if case.get("result", "completed") == "completed" and case.get("status") != "notrun":
+            results[case.get("name")] = "\n".join(failures) if failures else None
+    return results
+
+
+def kernel_saw(share, run):
+    """The SG_IO requests and the SCSI commands the kernel saw during a run."""
+    try:
+        trace = open(os.path.join(share, "trace", run.name + ".txt"), errors="replace").read()
+    except FileNotFoundError:
+        return None, None
+    requests = len(re.findall(r"sys_enter: NR (?:16|54) \(\w+, 2285,", trace))
+    commands = re.findall(r"scsi_dispatch_cmd_start: host_no=(\d+) channel=(\d+) id=(\d+) lun=(\d+)"
+                          r".*cmnd=\((\S+) - raw=([0-9a-f ]+)\)", trace)
+    return requests, [(":".join(c[:4]), c[4], c[5].strip()) for c in commands]
+
+
+def shown_text(failure):
+    """The dialog text a failed run saw, as the driver's failure message quotes it."""
+    quoted = re.search(r'DialogText\(dialog\)\n\s+Which is: L"([^"]*)"', failure)
+    if not quoted:
+        return "something unknown"
+    return re.sub(r"\\x([0-9A-Fa-f]+)", lambda m: chr(int(m.group(1), 16)), quoted.group(1))
+
+
+def check_kernel_view(run, switched, requests, commands):
+    """Faults in what reached the disk: one INQUIRY of the program's block per press."""
+    if requests is None:
+        return ["no trace of the run"]
+    faults = []
+    expected_requests = 0 if run.disk.stack == "none" else run.presses
+    if requests != expected_requests:
+        faults.append(f"{requests} SG_IO requests for {run.presses} presses, not {expected_requests}")
+    if run.disk.stack in ("scsi", "ata"):
+        address = switched.split(" ")[1] if " " in switched else "?"
+        wanted = [(address, "INQUIRY", INQUIRY_CDB)] * run.presses
+        if commands != wanted:
+            faults.append(f"the disk {address} got {commands}, not {wanted}")
+    elif commands:
+        faults.append(f"SCSI commands reached a disk: {commands}")
+    return faults
+
+
+def table(outcomes):
+    """The README's table of what the programs showed on each disk."""
+    lines = ["| Disk | Identity | Answered by | " + " | ".join(name for _, name in PROGRAMS) + " |",
+             "|---|---|---|" + "---|" * len(PROGRAMS)]
+    for disk in DISKS:
+        cells = [outcomes[f"{disk.label}.{arch}"] for arch, _ in PROGRAMS]
+        lines.append(f"| {disk.what} | {disk.shown_identity()} | {STACKS[disk.stack]} | "
+                     + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def readme_table(readme):
+    text = open(readme, encoding="utf-8").read()
+    section = re.search(r"^## Tested against\n(.*?)(?=^## |\Z)", text, re.S | re.M)
+    if not section:
+        return None
+    return "\n".join(line for line in section.group(1).splitlines() if line.startswith("|"))
+
+
+def main():
+    build, driver, program32, program64, wrong, readme = (os.path.abspath(a) for a in sys.argv[1:7])
+    programs = {"win32": program32, "win64": program64, "wrong-request": wrong}
+    for path in programs.values():
+        if not os.path.exists(path):
+            raise SystemExit(f"{path} is missing: `make build` makes both programs")
+    work = os.path.join(build, "real-disks")
+    share = os.path.join(work, "share")
+    os.makedirs(work, exist_ok=True)
+    version, kernel_path = kernel()
+    initrd = initramfs(version, work)
+    prepare_share(share, build, programs, driver)
+    # The programs that ran are the shipped ones, byte for byte.
+    for folder in ("win32", "win64"):
+        copied = os.path.join(share, "programs", folder, "Kelvorn.exe")
+        if open(copied, "rb").read() != open(programs[folder], "rb").read():
+            raise SystemExit(f"the copy of {programs[folder]} differs from it")
+
+    console = os.path.join(work, "console.log")
+    cores, seconds = boot(kernel_path, initrd, share, console)
+    print(f"guest: kernel {version}, {cores} processors, {seconds:.0f} s")
+    for name in ("guest.log", "driver.log"):
+        path = os.path.join(share, name)
+        if os.path.exists(path):
+            print(f"--- {name}\n" + open(path, errors="replace").read().rstrip())
+    results = driver_results(share)
+    if results is None:
+        print(open(console, errors="replace").read()[-4000:])
+        raise SystemExit("the driver left no results: the guest's console is above")
+    switches = {}
+    if os.path.exists(os.path.join(share, "switches.tsv")):
+        for line in open(os.path.join(share, "switches.tsv")):
+            name, _, found = line.rstrip("\n").split("\t")
+            switches[name] = found
+
+    faults = []
+    outcomes = {}
+    print("\nrun                           drive 0           driver   kernel saw")
+    for run in runs():
+        switched = switches.get(run.name, "not switched")
+        requests, commands = kernel_saw(share, run)
+        failure = results.get(run.name, "did not run")
+        kernel_faults = check_kernel_view(run, switched, requests, commands)
+        print(f"{run.name:29} {switched:17} {'passed' if failure is None else 'FAILED':8} "
+              f"{requests} SG_IO, {len(commands or [])} SCSI commands")
+        if run.name == CONTROL:
+            # A right request and a wrong one must not look alike.
+            if failure is None or "the wrong message" not in failure:
+                faults.append(f"{run.name}: the wrong request must fail on the message, not "
+                              f"{'pass' if failure is None else repr(failure)}")
+            else:
+                print(f"  the negative control failed, as it must: it showed {shown_text(failure)}")
+            continue
+        if failure is not None:
+            faults.append(f"{run.name}: {failure}")
+        faults += [f"{run.name}: {fault}" for fault in kernel_faults]
+        outcomes[run.name] = SHOWN[run.disk.expect] if failure is None else "FAILED"
+
+    shown = table(outcomes)
+    if readme_table(readme) != shown:
+        faults.append("the README's table under '## Tested against' is not what ran; it should be:\n"
+                      + shown)
+    for fault in faults:
+        print("FAULT:", fault)
+    print(f"{len(runs())} runs: {'all as expected' if not faults else f'{len(faults)} faults'}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
