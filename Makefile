@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build test run fuzz bench clean packages
+.PHONY: all build test run fuzz bench release clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -21,11 +21,17 @@ build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64
 	cmake --build --preset host -j $(JOBS)
 	cmake --build --preset win32 -j $(JOBS)
 	cmake --build --preset win64 -j $(JOBS)
+	@echo "SHA-256 of the shipped programs:"
+	@sha256sum dist/Kelvorn.exe dist/win64/Kelvorn.exe
 
 test: build
 	ctest --preset host
 	ctest --preset win64
 	ctest --preset win32
+
+# The download: dist/Kelvorn-<version>.zip with both programs, the guide for users and SHA256SUMS.
+release: build
+	cmake --build --preset win32 --target release
 
 # Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is
 # no display (then a screenshot of the window lands in dist/).

@@ -50,10 +50,19 @@ printf '%-38s %10s %10s %10s\n' "instructions of one check's own code" "-" "-" "
 echo "$allocations_line"
 
 met() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= 1.1 * b ? "met" : "MISSED") }'; }
-echo "targets: size <= 128 KB: $([ "$kelvorn_size" -le 131072 ] && echo met || echo MISSED);" \
+echo "targets: size <= 40 KB: $([ "$kelvorn_size" -le 40960 ] && echo met || echo MISSED);" \
   "start <= 1.1x bare: $(met "$kelvorn_start" "$bare_start");" \
   "memory <= 1.1x bare: $(met "$kelvorn_peak" "$bare_peak");" \
   "no heap allocation in a check: $(case "$allocations_line" in *": 0") echo met ;; *) echo MISSED ;; esac)"
 echo "the visual-styles controls alone (bare against unstyled): start $(ratio "$bare_start" "$unstyled_start")x," \
   "memory $(ratio "$bare_peak" "$unstyled_peak")x; Kelvorn against unstyled:" \
   "start $(ratio "$kelvorn_start" "$unstyled_start")x, memory $(ratio "$kelvorn_peak" "$unstyled_peak")x"
+
+# Where each program's file goes, beside the bare program's; the 64-bit ones as well.
+echo
+echo "32-bit programs:"
+python3 "$root/scripts/pe_sections.py" "bare=$bare" "Kelvorn=$kelvorn"
+bare64=$root/build/win64/program/bench/BareStyled.exe
+kelvorn64=$root/dist/win64/Kelvorn.exe
+echo "64-bit programs:"
+python3 "$root/scripts/pe_sections.py" "bare=$bare64" "Kelvorn=$kelvorn64"

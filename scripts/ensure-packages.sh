@@ -8,7 +8,7 @@ packages=(
   googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64
   wine wine32:i386 wine64 fonts-wine
-  xvfb xdotool imagemagick fonts-wqy-microhei
+  xvfb xdotool imagemagick fonts-wqy-microhei faketime
   clang libclang-rt-14-dev valgrind
   qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
 )

@@ -1,5 +1,7 @@
 #include "vcl/form.h"
 
+#include <new>
+
 #include "vcl/application.h"
 #include "vcl/text_builder.h"
 
@@ -94,12 +96,14 @@ bool TForm::Load(DfmError& error) {
 }
 
 namespace {
-// Too large to sit comfortably on the stack, and needed only while a form loads.
-DfmTree loadingTree;
+// Too large to sit comfortably on the stack, and needed only while a form loads. Raw storage,
+// made into a tree at each load: a tree object defined here would be stored in the program file
+// in full, since its links start at -1, not zero.
+alignas(DfmTree) unsigned char loadingTreeStorage[sizeof(DfmTree)];
 }  // namespace
 
 bool TForm::LoadFromText(std::string_view text, DfmError& error) {
-  DfmTree& tree = loadingTree;
+  DfmTree& tree = *new (loadingTreeStorage) DfmTree;
   if (!tree.Parse(text, error)) return false;
   bool loaded = BindDescription(tree, error);
   if (loaded) {

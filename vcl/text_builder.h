@@ -14,10 +14,12 @@ class TextBuilder {
     for (char c : text) Put(c);
     return *this;
   }
-  TextBuilder& operator<<(int64_t number) {
-    char digits[24];
+  // 32 bits are enough for what a message names (a line, a character), and spare a 32-bit
+  // program the runtime library's 64-bit division.
+  TextBuilder& operator<<(int32_t number) {
+    char digits[12];
     size_t count = 0;
-    uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : number;
+    uint32_t magnitude = number < 0 ? 0 - static_cast<uint32_t>(number) : number;
     do {
       digits[count++] = static_cast<char>('0' + magnitude % 10);
       magnitude /= 10;
@@ -26,7 +28,6 @@ class TextBuilder {
     while (count) Put(digits[--count]);
     return *this;
   }
-  TextBuilder& operator<<(int number) { return *this << static_cast<int64_t>(number); }
   std::string_view View() const { return std::string_view(buffer_, length_); }
 
  private:
