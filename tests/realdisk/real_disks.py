@@ -304,7 +304,11 @@ def main():
             raise SystemExit(f"the copy of {programs[folder]} differs from it")
 
     console = os.path.join(work, "console.log")
-    cores, seconds = boot(kernel_path, initrd, share, console)
+    try:
+        cores, seconds = boot(kernel_path, initrd, share, console)
+    finally:
+        # The prefix's copy is over a gigabyte; the logs, traces and results stay.
+        shutil.rmtree(os.path.join(share, "prefix"), ignore_errors=True)
     print(f"guest: kernel {version}, {cores} processors, {seconds:.0f} s")
     for name in ("guest.log", "driver.log"):
         path = os.path.join(share, name)
