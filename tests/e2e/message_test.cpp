@@ -48,14 +48,7 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   EXPECT_FALSE(IsWindowEnabled(main));
   EXPECT_EQ(GetWindow(dialog, GW_OWNER), main);
 
-  // Wine now and then drops a click that arrives while it is still bringing the box forward, so
-  // the OK click is given a few chances.
-  bool dismissed = false;
-  for (int attempt = 0; attempt < 3 && !dismissed; ++attempt) {
-    ClickCentreOf(dialogButtons[0]);
-    dismissed = WaitUntil(2000, [&] { return !IsWindow(dialog); });
-  }
-  EXPECT_TRUE(dismissed) << "OK did not dismiss it";
+  EXPECT_TRUE(ClickUntilDismissed(dialog, dialogButtons[0], 2000)) << "OK did not dismiss it";
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_TRUE(program.IsResponsive());
   EXPECT_EQ(program.WaitForDialog(700), nullptr) << "dismissing the box ran another check";

@@ -12,7 +12,6 @@
 //   KELVORN_REAL_DISK_SWITCH  the switch folder, as a Windows path
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,10 +27,6 @@ constexpr DWORD kAnswerWaitMs = 30000;
 // How long a press that gets no answer is given to show a message all the same.
 constexpr DWORD kSilenceWaitMs = 4000;
 constexpr DWORD kSwitchWaitMs = 30000;
-
-std::wstring Widen(const std::string& text) {
-  return std::wstring(text.begin(), text.end());
-}
 
 std::string Environment(const char* name) {
   char value[MAX_PATH] = {};
@@ -66,13 +61,7 @@ void DismissWithOk(HWND dialog) {
   const std::vector<HWND> buttons = ChildrenOfClass(dialog, L"Button");
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_EQ(GetDlgCtrlID(buttons[0]), IDOK);
-  // Wine now and then drops a click that arrives while it is still bringing the box forward.
-  bool dismissed = false;
-  for (int attempt = 0; attempt < 3 && !dismissed; ++attempt) {
-    ClickCentreOf(buttons[0]);
-    dismissed = WaitUntil(5000, [&] { return !IsWindow(dialog); });
-  }
-  EXPECT_TRUE(dismissed) << "OK did not dismiss the message";
+  EXPECT_TRUE(ClickUntilDismissed(dialog, buttons[0], 5000)) << "OK did not dismiss the message";
 }
 
 class RealDiskRun : public testing::Test {

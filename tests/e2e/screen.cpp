@@ -213,6 +213,18 @@ int DrawnIcons(HWND dialog) {
   return icons;
 }
 
+bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ClickCentreOf(button);
+    if (WaitUntil(waitMs, [&] { return !IsWindow(dialog); })) return true;
+  }
+  return false;
+}
+
+std::wstring Widen(std::string_view ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
 void ClickAt(POINT point) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A program started for one test, ended when the test ends.
@@ -43,6 +44,14 @@ RECT ScreenRect(HWND window);
 // A message box's text, and the number of icons it actually draws.
 std::wstring DialogText(HWND dialog);
 int DrawnIcons(HWND dialog);
+
+// Clicks `button` until `dialog` is gone, up to three times, waiting `waitMs` after each click:
+// Wine now and then drops a click that arrives while it is still bringing the box forward.
+// True when the dialog went.
+bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs);
+
+// An ASCII text (a path, a class name) as the wide text Windows' W functions take.
+std::wstring Widen(std::string_view ascii);
 
 // Real input, through the system's input queue.
 void ClickAt(POINT screenPoint);

@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "screen.h"
 
 namespace {
-
-std::wstring Widen(const char* text) {
-  return std::wstring(text, text + std::strlen(text));
-}
 
 TEST(WritesNothing, PressesThenCloses) {
   const char* program = std::getenv("KELVORN_PROGRAM_UNDER_TEST");

@@ -93,13 +93,16 @@ class Run:
     name: str
     disk: Disk
     program: str  # the folder of programs/ in the share
-    presses: int
+
+    @property
+    def presses(self):
+        """A silent disk's run presses twice: the second shows that the window takes it."""
+        return 2 if self.disk.expect == "none" else 1
 
 
 def runs():
-    every = [Run(f"{disk.label}.{arch}", disk, arch, 2 if disk.expect == "none" else 1)
-             for disk in DISKS for arch, _ in PROGRAMS]
-    return every + [Run(CONTROL, CONTROL_DISK, "wrong-request", 1)]
+    every = [Run(f"{disk.label}.{arch}", disk, arch) for disk in DISKS for arch, _ in PROGRAMS]
+    return every + [Run(CONTROL, CONTROL_DISK, "wrong-request")]
 
 
 def kernel():
@@ -158,6 +161,7 @@ def initramfs(version, work):
 
 
 def qemu_disks():
+    escape = lambda text: text.replace(",", ",,")  # a comma in a QEMU option value is doubled
     args = ["-device", "virtio-scsi-pci,id=scsi", "-device", "ich9-ahci,id=ahci"]
     ports = 0
     for index, disk in enumerate(DISKS):
@@ -166,7 +170,6 @@ def qemu_disks():
         node = f"disk{index}"
         # A disk of zeros: only its identity matters.
         args += ["-blockdev", f"driver=null-co,node-name={node},size=67108864,read-zeroes=on"]
-        escape = lambda text: text.replace(",", ",,")
         if disk.stack == "scsi":
             vendor, product, revision = map(escape, disk.identity)
             args += ["-device", f"scsi-hd,bus=scsi.0,drive={node},vendor={vendor},"
