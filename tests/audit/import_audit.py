@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Audits what the shipped program imports: only Windows' own DLLs, only functions that Windows XP
-SP3 has (the reviewed list), and nothing that writes files or the registry or starts processes.
+"""Audits what the shipped program imports: only Windows' own DLLs that Windows never looks for
+beside the program, only functions that Windows XP SP3 has (the reviewed list), and nothing that
+writes files or the registry or starts processes.
 
 usage: import_audit.py OBJDUMP PROGRAM XP_LIST
 """
@@ -25,7 +26,15 @@ FORBIDDEN = [
 ]
 # CreateFileA opens the drive (\\.\PHYSICALDRIVE0, OPEN_EXISTING) and nothing else: reviewed.
 
-WINDOWS_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "COMCTL32.DLL", "MSVCRT.DLL"}
+# The program runs elevated from wherever it was downloaded, so no DLL it imports may be looked
+# for beside it. Windows loads its KnownDLLs from the system directory alone: kernel32, user32
+# and gdi32 are on the list from Windows XP on, msvcrt from Windows 7 on and, before that, among
+# the known DLLs as a dependency of the listed ones.
+KNOWN_DLLS = {"KERNEL32.DLL", "USER32.DLL", "GDI32.DLL", "MSVCRT.DLL"}
+# A DLL that the program's manifest binds to a side-by-side assembly comes from that assembly, in
+# the system's WinSxS store; without the binding, COMCTL32.DLL would be looked for beside the
+# program first.
+SIDE_BY_SIDE = {"COMCTL32.DLL": ("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df")}
 
 
 def imports(objdump, program):
@@ -41,6 +50,22 @@ def imports(objdump, program):
         if entry and dll:
             found.append((dll, entry.group(1)))
     return found
+
+
+def bound_assemblies(program):
+    """(name, version, publicKeyToken) of each assembly that the program's embedded manifest
+    depends on. The manifest resource is stored in the file as the text it is."""
+    data = open(program, "rb").read()
+    start = data.find(b"<assembly ")
+    end = data.find(b"</assembly>", start)
+    if start < 0 or end < 0:
+        return set()
+    manifest = data[start:end].decode("utf-8", "replace")
+    bound = set()
+    for identity in re.findall(r"<dependentAssembly>\s*<assemblyIdentity([^>]*)>", manifest):
+        attributes = dict(re.findall(r'(\w+)="([^"]*)"', identity))
+        bound.add((attributes.get("name"), attributes.get("version"), attributes.get("publicKeyToken")))
+    return bound
 
 
 def forbidden(name):
@@ -65,10 +90,21 @@ def main():
     if not found:
         print("FAULT: no imports found: the listing was not understood")
         return 1
+    bound = bound_assemblies(program)
+    misplaced = 0
+    for dll in dlls:
+        if dll in KNOWN_DLLS:
+            continue
+        if dll in SIDE_BY_SIDE and SIDE_BY_SIDE[dll] in bound:
+            print(f"{dll}: bound by the manifest to {' '.join(SIDE_BY_SIDE[dll])}")
+            continue
+        print(f"FAULT: {dll} is neither one of Windows' KnownDLLs nor bound by the manifest, so "
+              "Windows would look for it beside the program first")
+        misplaced += 1
     failed = 0
     for dll, name in found:
         faults = []
-        if dll not in WINDOWS_DLLS:
+        if dll not in KNOWN_DLLS and dll not in SIDE_BY_SIDE:
             faults.append("is not from one of Windows' own DLLs")
         elif (dll, name) not in allowed:
             faults.append("is not on the reviewed list of Windows XP SP3 functions")
@@ -78,7 +114,7 @@ def main():
             print(f"FAULT: {dll} {name} {fault}")
         failed += bool(faults)
     print(f"{len(found) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    return 1 if failed or misplaced else 0
 
 
 if __name__ == "__main__":

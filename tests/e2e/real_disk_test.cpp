@@ -5,6 +5,9 @@
 //
 //   name  program (a Windows path)  expectation (found, test-in-vmware or none)  ...
 //
+// (The further columns are the guest's: the disk to point drive 0 at, and the DLLs planted beside
+// the program.)
+//
 // Before each run the driver asks the guest to point drive 0 at that run's disk: it writes the
 // run's name to `want` in the switch folder and waits until `ready` names it back.
 //

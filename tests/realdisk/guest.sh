@@ -5,7 +5,7 @@
 # beside the results.
 #
 # The share holds plan.tsv (one run a line: name, program, expectation, stack, vendor,
-# product), the prefix, the programs and the driver; the results land in it.
+# product, planted DLLs), the prefix, the programs and the driver; the results land in it.
 set -u
 export PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin
 share=/mnt
@@ -14,6 +14,15 @@ switch=/tmp/kelvorn-switch
 tracing=/sys/kernel/tracing
 export WINEPREFIX=$share/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive0=$WINEPREFIX/dosdevices/physicaldrive0
+
+# Windows' own search order for the names of the DLLs planted beside some runs' programs (the
+# plan's seventh column): beside the program first, where Wine's default prefers its own. Wine
+# takes overrides from the environment it starts with, not from a new process's Windows
+# environment, so they hold for the whole driver; beside the other runs' programs lies no such
+# DLL, and there the search ends in Wine's own as before.
+planted=$(awk -F'\t' '$7 != "" {print $7}' "$plan" | tr ',' '\n' | sort -u | paste -sd, -)
+[ -n "$planted" ] && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;$planted=n,b"
+echo "Wine's DLL overrides: $WINEDLLOVERRIDES"
 
 # Wine runs only as the owner of its prefix, which is whoever owns the share on the host.
 owner=$(stat -c %u "$share")
@@ -86,7 +95,7 @@ switch_disks() {
       name=$(head -n 1 "$switch/want" | tr -d '\r')
       rm -f "$switch/want"
       keep_trace "$current"
-      IFS=$'\t' read -r _ _ _ stack vendor product <<<"$(awk -F'\t' -v run="$name" '$1 == run' "$plan")"
+      IFS=$'\t' read -r _ _ _ stack vendor product _ <<<"$(awk -F'\t' -v run="$name" '$1 == run' "$plan")"
       found=$(find_disk "${stack:-}" "${vendor:-}" "${product:-}")
       rm -f "$drive0"
       [ -n "$found" ] && ln -s "${found%% *}" "$drive0"

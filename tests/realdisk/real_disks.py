@@ -7,7 +7,14 @@ program's pass-through request to Linux as SG_IO. The guest points that link at 
 turn while the end-to-end driver presses each program, and the kernel's own trace shows what
 reached the disks.
 
-usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM README
+The planted runs press each program once more on VMware's disk, from a folder that also holds
+DLLs of this test's own under the names of those that the window and the dialog load after
+start-up, with Windows' search order given to those names. Each planted DLL notes its loads; none
+may happen once the program's own code has begun. A build without the main block's guard must
+show such a load, or the runs could not tell.
+
+usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
+                     PLANTED_DLL64 UNGUARDED_PROGRAM README
 """
 import dataclasses
 import gzip
@@ -86,6 +93,9 @@ PROGRAMS = [("win32", "`Kelvorn.exe` (32-bit)"), ("win64", "`win64/Kelvorn.exe` 
 # The negative control: the same VMware disk, pressed with a deliberately wrong request.
 CONTROL = "wrong-request.vmware-scsi"
 CONTROL_DISK = DISKS[0]
+# What the window and the dialog load by name after start-up, outside Windows' KnownDLLs.
+PLANTED_NAMES = ["uxtheme", "dwmapi", "msimg32"]
+PLANTED_CONTROL = "planted.unguarded"
 
 
 @dataclasses.dataclass
@@ -93,6 +103,7 @@ class Run:
     name: str
     disk: Disk
     program: str  # the folder of programs/ in the share
+    planted: bool = False  # with DLLs of ours beside the program
 
     @property
     def presses(self):
@@ -102,7 +113,9 @@ class Run:
 
 def runs():
     every = [Run(f"{disk.label}.{arch}", disk, arch) for disk in DISKS for arch, _ in PROGRAMS]
-    return every + [Run(CONTROL, CONTROL_DISK, "wrong-request")]
+    planted = [Run(f"planted.{arch}", DISKS[0], f"planted-{arch}", True) for arch, _ in PROGRAMS]
+    return every + [Run(CONTROL, CONTROL_DISK, "wrong-request")] + planted + [
+        Run(PLANTED_CONTROL, DISKS[0], "planted-unguarded", True)]
 
 
 def kernel():
@@ -182,7 +195,7 @@ def qemu_disks():
     return args
 
 
-def prepare_share(share, build, programs, driver):
+def prepare_share(share, build, programs, planted_dlls, driver):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
     # A prefix of the guest's own: a copy of the session's, which its wineserver may still use.
@@ -191,6 +204,8 @@ def prepare_share(share, build, programs, driver):
     for folder, source in programs.items():
         os.makedirs(os.path.join(share, "programs", folder))
         shutil.copy(source, os.path.join(share, "programs", folder, "Kelvorn.exe"))
+        for name in PLANTED_NAMES if folder in planted_dlls else []:
+            shutil.copy(planted_dlls[folder], os.path.join(share, "programs", folder, name + ".dll"))
     os.makedirs(os.path.join(share, "driver"))
     shutil.copy(driver, os.path.join(share, "driver", "e2e_tests.exe"))
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
@@ -198,8 +213,9 @@ def prepare_share(share, build, programs, driver):
         for run in runs():
             vendor, product = run.disk.sysfs()
             program = f"Z:\\mnt\\programs\\{run.program}\\Kelvorn.exe"
-            plan.write("\t".join([run.name, program, run.disk.expect, run.disk.stack, vendor, product])
-                       + "\n")
+            planted = ",".join(PLANTED_NAMES) if run.planted else ""
+            plan.write("\t".join([run.name, program, run.disk.expect, run.disk.stack, vendor, product,
+                                  planted]) + "\n")
 
 
 def boot(kernel_path, initrd, share, log_path):
@@ -269,6 +285,35 @@ def check_kernel_view(run, switched, requests, commands):
     return faults
 
 
+def planted_loads(share, run):
+    """What the planted DLLs noted of their loads: [(before or after, path)]."""
+    try:
+        lines = open(os.path.join(share, "programs", run.program, "planted-loads.txt"),
+                     encoding="utf-8").read().splitlines()
+    except FileNotFoundError:
+        return []
+    return [tuple(line.split("\t", 1)) for line in lines if "\t" in line]
+
+
+def judge_planted(run, loads):
+    """Faults in a planted run's loads; prints what was loaded, and when."""
+    for when, path in loads:
+        shown = ("once the program's own code had begun" if when == "after"
+                 else "during Wine's start-up, before the program's entry (Wine's, not the program's)")
+        print(f"  {run.name}: planted {path} loaded {shown}")
+    after = [path for when, path in loads if when == "after"]
+    if run.name == PLANTED_CONTROL:
+        if not after:
+            return [f"{run.name}: the build without the guard loaded no planted DLL once its code had "
+                    "begun, so the planted runs cannot tell a guarded program from an unguarded one"]
+        print("  the negative control loaded a planted DLL once its code had begun, as it must")
+        return []
+    if not loads:
+        print(f"  {run.name}: no planted DLL was loaded at all")
+    return [f"{run.name}: planted {path} was loaded once the program's own code had begun"
+            for path in after]
+
+
 def table(outcomes):
     """The README's table of what the programs showed on each disk."""
     lines = ["| Disk | Identity | Answered by | " + " | ".join(name for _, name in PROGRAMS) + " |",
@@ -289,9 +334,14 @@ def readme_table(readme):
 
 
 def main():
-    build, driver, program32, program64, wrong, readme = (os.path.abspath(a) for a in sys.argv[1:7])
-    programs = {"win32": program32, "win64": program64, "wrong-request": wrong}
-    for path in programs.values():
+    build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme = (
+        os.path.abspath(a) for a in sys.argv[1:10])
+    programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
+                "planted-win32": program32, "planted-win64": program64,
+                "planted-unguarded": unguarded}
+    planted_dlls = {"planted-win32": planted32, "planted-win64": planted64,
+                    "planted-unguarded": planted64}
+    for path in list(programs.values()) + list(planted_dlls.values()):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: `make build` makes both programs")
     work = os.path.join(build, "real-disks")
@@ -299,9 +349,9 @@ def main():
     os.makedirs(work, exist_ok=True)
     version, kernel_path = kernel()
     initrd = initramfs(version, work)
-    prepare_share(share, build, programs, driver)
+    prepare_share(share, build, programs, planted_dlls, driver)
     # The programs that ran are the shipped ones, byte for byte.
-    for folder in ("win32", "win64"):
+    for folder in ("win32", "win64", "planted-win32", "planted-win64"):
         copied = os.path.join(share, "programs", folder, "Kelvorn.exe")
         if open(copied, "rb").read() != open(programs[folder], "rb").read():
             raise SystemExit(f"the copy of {programs[folder]} differs from it")
@@ -337,6 +387,12 @@ def main():
         kernel_faults = check_kernel_view(run, switched, requests, commands)
         print(f"{run.name:29} {switched:17} {'passed' if failure is None else 'FAILED':8} "
               f"{requests} SG_IO, {len(commands or [])} SCSI commands")
+        if run.planted:
+            faults += judge_planted(run, planted_loads(share, run))
+        if run.name == PLANTED_CONTROL:
+            # Whether it shows its message with a DLL that exports nothing is not the point.
+            print(f"  {run.name}: the driver {'passed' if failure is None else 'failed: ' + failure}")
+            continue
         if run.name == CONTROL:
             # A right request and a wrong one must not look alike.
             if failure is None or "the wrong message" not in failure:
