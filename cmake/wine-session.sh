@@ -15,8 +15,11 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=$arch
 
-prefix_normal=$state/prefix
-prefix_144dpi=$state/prefix-144dpi
+# The prefixes and the pixels per inch of each. Each shows its desktop on a screen of its own on
+# the session's display (the first on screen 0, and so on): Wine draws a prefix's desktop as one
+# window on its screen, and desktops stacked on one screen hide one another from screen captures.
+prefixes=(prefix prefix-120dpi prefix-144dpi)
+prefix_dpi=(96 120 144)
 
 reg() { # prefix, then the arguments of 'wine reg add'
   local prefix=$1
@@ -73,7 +76,9 @@ start() {
   else
     # Xvfb picks a free display itself and writes its number to the descriptor.
     exec 3>"$state/display.raw"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
+    local screens=()
+    for index in "${!prefixes[@]}"; do screens+=(-screen "$index" 1280x1024x24); done
+    Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp </dev/null >"$state/xvfb.log" 2>&1 &
     echo $! >"$state/xvfb.pid"
     exec 3>&-
     for _ in $(seq 1 100); do
@@ -82,20 +87,25 @@ start() {
     done
     echo ":$(tr -d '\n' <"$state/display.raw")" >"$state/display"
   fi
-  export DISPLAY=$(cat "$state/display")
+  local display index
+  display=$(cat "$state/display")
   # Each prefix keeps its wineserver and its services until stop, so the tests do not each pay
-  # for a start.
-  make_prefix "$prefix_normal" 96
-  make_prefix "$prefix_144dpi" 144
-  WINEPREFIX=$prefix_normal wineboot </dev/null >/dev/null 2>&1
-  WINEPREFIX=$prefix_144dpi wineboot </dev/null >/dev/null 2>&1
-  echo "Wine session ready on $DISPLAY"
+  # for a start. wine-run.sh finds each one's screen in `screens`.
+  : >"$state/screens"
+  for index in "${!prefixes[@]}"; do
+    DISPLAY=$display.$index make_prefix "$state/${prefixes[$index]}" "${prefix_dpi[$index]}"
+    echo "${prefixes[$index]} $index" >>"$state/screens"
+  done
+  for index in "${!prefixes[@]}"; do
+    DISPLAY=$display.$index WINEPREFIX=$state/${prefixes[$index]} wineboot </dev/null >/dev/null 2>&1
+  done
+  echo "Wine session ready on $display"
 }
 
 stop() {
-  local prefix
-  for prefix in "$prefix_normal" "$prefix_144dpi"; do
-    [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  local name
+  for name in "${prefixes[@]}"; do
+    [ -d "$state/$name" ] && WINEPREFIX=$state/$name wineserver -k 2>/dev/null || true
   done
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true

@@ -65,4 +65,91 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, MessagePath,
                                          VerdictCase{L"Msft    Virtual Disk    1.0 ", kFound,
                                                      VK_RETURN, L"dialog-virtual"}));
 
+// The keyboard reaches the button again whenever the window is active again, so that Space runs
+// the next check: after a message is dismissed, and after another window had the focus.
+constexpr wchar_t kTwoVerdicts[] =
+    L"KELVORN_PROBE_CYCLE=VMware  Virtual disk    1.0 |ATA     Samsung SSD 870 2B6Q";
+
+// Presses Space, as a user does on the active window, and dismisses the message that follows
+// with Enter; the message's text, or nothing when none came.
+std::wstring PressSpaceAndDismiss(RunningProgram& program) {
+  PressKey(VK_SPACE);
+  const HWND dialog = program.WaitForDialog(5000);
+  if (!dialog) return L"";
+  const std::wstring text = DialogText(dialog);
+  // Keys that arrive while Wine still brings the box forward may go to its owner.
+  WaitUntil(3000, [&] { return GetForegroundWindow() == dialog; });
+  PressKey(VK_RETURN);
+  if (!WaitUntil(3000, [&] { return !IsWindow(dialog); })) return L"(Enter did not dismiss it)";
+  WaitUntil(3000, [&] { return GetForegroundWindow() == program.MainWindow(); });
+  return text;
+}
+
+TEST(KeyboardFocus, ComesBackToTheButtonAfterEachMessage) {
+  RunningProgram program(kProbe, {kTwoVerdicts});
+  ASSERT_NE(program.MainWindow(), nullptr);
+  BringToFront(program.MainWindow());
+  EXPECT_EQ(PressSpaceAndDismiss(program), kFound) << "the first press by keyboard";
+  EXPECT_EQ(PressSpaceAndDismiss(program), kTestInVMware)
+      << "the second press by keyboard, after the first message was dismissed";
+  PostMessageW(program.MainWindow(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+// Clicks the window's background, clear of its button, as a user brings a window forward, until
+// it is the active window: Wine now and then drops a click on a window of another process.
+bool ActivateByClicks(HWND window) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    POINT point = {8, 8};
+    ClientToScreen(window, &point);
+    ClickAt(point);
+    if (WaitUntil(1000, [&] { return GetForegroundWindow() == window; })) return true;
+  }
+  return false;
+}
+
+// Makes the window the active one as a task switch does, and waits for it.
+bool ActivateBySwitch(HWND window) {
+  SetForegroundWindow(window);
+  return WaitUntil(3000, [&] { return GetForegroundWindow() == window; });
+}
+
+struct Reactivation {
+  const char* how;
+  bool byClicks;  // by clicks on the other window and back on this one; else as a task switch
+};
+
+class KeyboardFocusAfterAnotherWindow : public testing::TestWithParam<Reactivation> {};
+
+TEST_P(KeyboardFocusAfterAnotherWindow, ComesBackToTheButton) {
+  RunningProgram program(kProbe, {kTwoVerdicts});
+  RunningProgram other(kProbe, {kTwoVerdicts});
+  const HWND main = program.MainWindow();
+  const HWND otherMain = other.MainWindow();
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(otherMain, nullptr);
+  // Both open at the same place; the other one moves down out of the way.
+  SetWindowPos(otherMain, nullptr, 192, 450, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  BringToFront(main);
+  EXPECT_EQ(PressSpaceAndDismiss(program), kFound) << "the press before the switch";
+
+  // Wine's desktop has no task switcher for Alt+Tab: a switch is what the switcher would do.
+  bool (*activate)(HWND) = GetParam().byClicks ? ActivateByClicks : ActivateBySwitch;
+  ASSERT_TRUE(activate(otherMain)) << "the other window did not become active";
+  ASSERT_TRUE(activate(main)) << "the window did not become active again";
+  EXPECT_EQ(PressSpaceAndDismiss(program), kTestInVMware) << "the press " << GetParam().how;
+  EXPECT_EQ(other.WaitForDialog(500), nullptr) << "the key went to the other window";
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, KeyboardFocusAfterAnotherWindow,
+    testing::Values(Reactivation{"after switching to another window and back", false},
+                    Reactivation{"after clicks on another window and back on this one", true}),
+    [](const testing::TestParamInfo<Reactivation>& info) {
+      return info.param.byClicks ? "ByClicks" : "BySwitch";
+    });
+
 }  // namespace

@@ -297,15 +297,20 @@ class Picture {
   const uint8_t* Pixel(int x, int y) const {
     return static_cast<const uint8_t*>(bits_) + (static_cast<size_t>(y) * width_ + x) * 4;
   }
-  int DarkPixels(int inset) const {
-    int dark = 0;
+  Ink DarkPixels(int inset) const {
+    Ink ink = {0, {0, 0}};
+    RECT box = {width_, height_, 0, 0};
     for (int y = inset; y < height_ - inset; ++y) {
       for (int x = inset; x < width_ - inset; ++x) {
         const uint8_t* p = Pixel(x, y);
-        if (p[0] + p[1] + p[2] < 3 * 96) ++dark;
+        if (p[0] + p[1] + p[2] >= 3 * 96) continue;
+        ++ink.pixels;
+        box = {x < box.left ? x : box.left, y < box.top ? y : box.top,
+               x >= box.right ? x + 1 : box.right, y >= box.bottom ? y + 1 : box.bottom};
       }
     }
-    return dark;
+    if (ink.pixels) ink.extent = {box.right - box.left, box.bottom - box.top};
+    return ink;
   }
 
  private:
@@ -320,21 +325,21 @@ class Picture {
 constexpr int kInkInset = 6;
 }  // namespace
 
-int InkOf(HWND window) {
+Ink InkOf(HWND window) {
   const RECT rect = ScreenRect(window);
   Picture picture(rect.right - rect.left, rect.bottom - rect.top);
   picture.CopyScreen(rect);
   return picture.DarkPixels(kInkInset);
 }
 
-int ReferenceInk(HWND window, const wchar_t* text, int weight) {
+Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight, const wchar_t* face) {
   const RECT rect = ScreenRect(window);
   RECT box = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
   Picture picture(box.right, box.bottom);
   FillRect(picture.Dc(), &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   HFONT font =
-      CreateFontW(-16, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Sans Serif");
+      CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
   HGDIOBJ previous = SelectObject(picture.Dc(), font);
   SetBkMode(picture.Dc(), TRANSPARENT);
   DrawTextW(picture.Dc(), text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

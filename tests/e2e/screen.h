@@ -70,10 +70,17 @@ bool WaitUntil(DWORD waitMs, Condition done) {
   }
 }
 
-// Dark pixels inside a window on the screen, and in a rendering of `text` centred in a box of
-// the same size with the button font at `weight`: a measure of how heavy the lettering is.
-int InkOf(HWND window);
-int ReferenceInk(HWND window, const wchar_t* text, int weight);
+// The lettering inside a window: how many of its pixels are dark (how heavy it is) and the box
+// they fill (how tall and wide it is).
+struct Ink {
+  int pixels;
+  SIZE extent;
+};
+// The lettering of a window as the screen shows it, and of `text` drawn centred in a box of the
+// window's size with the font of this height, weight and face.
+Ink InkOf(HWND window);
+Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight,
+                 const wchar_t* face = L"MS Sans Serif");
 
 // Saves what the screen shows inside `window`'s frame as a PNG in the screenshot folder.
 void SaveScreenshot(HWND window, const std::wstring& name);
