@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build test run fuzz bench release clean packages
+.PHONY: all build test run fuzz bench release verify-release clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -29,9 +29,23 @@ test: build
 	ctest --preset win64
 	ctest --preset win32
 
-# The download: dist/Kelvorn-<version>.zip with both programs, the guide for users and SHA256SUMS.
+# The download: dist/Kelvorn-<version>.zip with both programs, the guide for users, BUILDINFO
+# and SHA256SUMS. SIGN_PKCS12=path signs both programs, with the password read from the file
+# SIGN_PASSWORD_FILE names or from SIGN_PASSWORD in the environment; SIGN_TIMESTAMP_URL names a
+# time-stamp server.
+export SIGN_PKCS12 SIGN_PASSWORD_FILE SIGN_TIMESTAMP_URL
 release: build
+ifeq ($(origin SIGN_PASSWORD),command line)
+	$(error SIGN_PASSWORD on the command line is seen by every user of this machine: put it in a file named by SIGN_PASSWORD_FILE, or in the environment)
+endif
 	cmake --build --preset win32 --target release
+
+# Checks a download against these sources: builds both programs again from the commit that its
+# BUILDINFO names and compares them with the download's.
+verify-release:
+	@if [ -z "$(ZIP)" ]; then echo "usage: make verify-release ZIP=path/to/Kelvorn-x.y.z.zip" >&2; exit 2; fi
+	@scripts/ensure-packages.sh verify
+	python3 scripts/verify_release.py "$(ZIP)"
 
 # Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is
 # no display (then a screenshot of the window lands in dist/).

@@ -1,17 +1,25 @@
 #!/bin/bash
 # Makes sure the Debian packages the build and the tests need are installed. As root it installs
 # what is missing; otherwise it prints the one command that would. Quick when nothing is missing.
+#
+#   ensure-packages.sh          everything the build and every test use
+#   ensure-packages.sh verify   what `make verify-release` needs: the toolchain and git
 set -euo pipefail
 
-packages=(
-  cmake make g++ python3
-  googletest
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64
-  wine wine32:i386 wine64 fonts-wine
-  xvfb xdotool imagemagick fonts-wqy-microhei faketime
-  clang libclang-rt-14-dev valgrind
-  qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
-)
+verify=(cmake make python3 git g++-mingw-w64-i686 g++-mingw-w64-x86-64 osslsigncode)
+if [ "${1:-}" = verify ]; then
+  packages=("${verify[@]}")
+else
+  packages=(
+    "${verify[@]}" g++
+    googletest
+    wine wine32:i386 wine64 fonts-wine
+    xvfb xdotool imagemagick fonts-wqy-microhei faketime
+    clang libclang-rt-14-dev valgrind
+    qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
+    openssl
+  )
+fi
 
 missing=()
 while read -r name status; do

@@ -14,7 +14,7 @@ import unicodedata
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-LISTING = ["Kelvorn.exe", "win64/Kelvorn.exe", "README.txt", "SHA256SUMS"]
+LISTING = ["Kelvorn.exe", "win64/Kelvorn.exe", "README.txt", "BUILDINFO", "SHA256SUMS"]
 # The program's two messages, which the guide quotes as the program shows them.
 MESSAGES = ["检测到 VMware Workstation!!!", "请在VMware中测试!"]
 
@@ -79,7 +79,12 @@ def main():
     check(f"Kelvorn {version}" in text, "the guide does not name the version")
     for message in MESSAGES:
         check(text.count(message) == 2, f"the guide does not quote {message} in both languages")
-    for heading in ("管理员权限", "Administrator rights", "Windows XP SP3", "win64\\Kelvorn.exe"):
+    # What a first run meets, as the dialogs name it in each language: SmartScreen's way past its
+    # warning, the consent prompt, and an antivirus program's doubts.
+    for heading in ("管理员权限", "Administrator rights", "Windows XP SP3", "win64\\Kelvorn.exe",
+                    "SmartScreen", "“Windows 已保护你的电脑”", "“更多信息”", "“仍要运行”",
+                    '"Windows protected your PC"', '"More info"', '"Run anyway"', "用户帐户控制",
+                    "User Account Control", "杀毒软件", "Antivirus programs", "BUILDINFO"):
         check(heading in text, f"the guide does not say {heading}")
     # Notepad does not wrap lines unless asked to; a Chinese character takes two columns.
     widest = max(sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)

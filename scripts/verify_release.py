@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Checks that a download is what Kelvorn's sources make: its SHA256SUMS, then both programs
+built again from the commit that its BUILDINFO names, in a scratch tree (this clone's work tree
+is left alone), and compared with the download's byte for byte. A signed program is compared
+without its signature, which is all that signing adds. Ends with one verdict, and with each
+toolchain package whose installed version differs from the one BUILDINFO names.
+
+Exit status: 0 when both programs are identical to the build; 1 when something differs; 2 when
+the check could not be made (the commit is not in this clone, the download is unreadable).
+
+usage: verify_release.py ZIP
+"""
+import hashlib
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tarfile
+import tempfile
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from program_build import ARCHES, build_program, first_difference  # noqa: E402
+from toolchain import installed_version  # noqa: E402
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def read_download(path):
+    try:
+        with zipfile.ZipFile(path) as archive:
+            return {name: archive.read(name) for name in archive.namelist() if not name.endswith("/")}
+    except (OSError, zipfile.BadZipFile) as error:
+        raise SystemExit(cannot_check(f"{path} cannot be read as a zip: {error}"))
+
+
+def cannot_check(reason):
+    print(f"VERDICT: NOT CHECKED: {reason}")
+    return 2
+
+
+def sums_faults(files):
+    """What SHA256SUMS says that the files do not bear out."""
+    if "SHA256SUMS" not in files:
+        return ["the download holds no SHA256SUMS"]
+    listed = {}
+    for line in files["SHA256SUMS"].decode("ascii", "replace").splitlines():
+        digest, _, name = line.partition("  ")
+        listed[name] = digest
+    faults = []
+    for name in sorted(set(files) - {"SHA256SUMS"}):
+        if name not in listed:
+            faults.append(f"{name} is not listed in SHA256SUMS")
+        elif hashlib.sha256(files[name]).hexdigest() != listed[name]:
+            faults.append(f"{name} does not have the SHA-256 that SHA256SUMS lists")
+    faults += [f"SHA256SUMS lists {name}, which the download lacks" for name in listed
+               if name not in files]
+    return faults
+
+
+def read_build_info(text):
+    """{field: value} and the [(package, version)] list of BUILDINFO."""
+    fields, packages = {}, []
+    for line in text.decode("utf-8", "replace").splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        name, _, value = line.partition(": ")
+        if name == "Package":
+            package, _, version = value.partition(" ")
+            packages.append((package, version))
+        else:
+            fields[name] = value
+    return fields, packages
+
+
+def toolchain_differences(packages):
+    lines = []
+    for package, version in packages:
+        installed = installed_version(package)
+        if installed != version:
+            lines.append(f"  {package}: BUILDINFO names {version}, installed is "
+                         f"{installed or 'nothing'}")
+    return lines
+
+
+def has_commit(commit):
+    return subprocess.run(["git", "-C", SOURCE_DIR, "cat-file", "-e", f"{commit}^{{commit}}"],
+                          capture_output=True).returncode == 0
+
+
+def export_commit(commit, tree):
+    """The commit's files in a folder of their own, read from git's store: neither this clone's
+    work tree nor its branches change."""
+    os.makedirs(tree)
+    archive = os.path.join(os.path.dirname(tree), "source.tar")
+    subprocess.run(["git", "-C", SOURCE_DIR, "archive", "--format=tar", "-o", archive, commit],
+                   check=True)
+    with tarfile.open(archive) as source:
+        source.extractall(tree)
+    os.remove(archive)
+
+
+def is_signed(program):
+    """Whether a program carries an Authenticode signature: its certificate table is not empty."""
+    try:
+        header = struct.unpack_from("<I", program, 0x3C)[0]
+        magic = struct.unpack_from("<H", program, header + 24)[0]
+        directories = header + 24 + (96 if magic == 0x10B else 112)
+        _, size = struct.unpack_from("<II", program, directories + 4 * 8)
+        return size != 0
+    except struct.error:
+        return False
+
+
+def without_signature(program, work, name):
+    """The program as it was before signing, as osslsigncode takes the signature off."""
+    signed = os.path.join(work, f"signed-{name}")
+    unsigned = os.path.join(work, f"unsigned-{name}")
+    open(signed, "wb").write(program)
+    done = subprocess.run(["osslsigncode", "remove-signature", "-in", signed, "-out", unsigned],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        return None
+    return open(unsigned, "rb").read()
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: verify_release.py ZIP (or: make verify-release ZIP=path/to/Kelvorn-x.y.z.zip)",
+              file=sys.stderr)
+        return 2
+    path = sys.argv[1]
+    files = read_download(path)
+    print(f"{path}: {', '.join(sorted(files))}")
+
+    faults = sums_faults(files)
+    if faults:
+        for fault in faults:
+            print(f"FAULT: {fault}")
+        print(f"VERDICT: DIFFERENT: the download does not match its SHA256SUMS: {faults[0]}")
+        return 1
+    print("SHA256SUMS: every file matches")
+    if "BUILDINFO" not in files:
+        return cannot_check("the download holds no BUILDINFO, which names what made it")
+    fields, packages = read_build_info(files["BUILDINFO"])
+    commit = fields.get("Commit", "unknown")
+    differences = toolchain_differences(packages)
+    if commit == "unknown" or not has_commit(commit):
+        print(f"The commit that BUILDINFO names, {commit}, is not in this clone ({SOURCE_DIR}).")
+        print("Fetch it (for instance `git fetch origin`, or clone Kelvorn's repository anew) and")
+        print("run this again.")
+        return cannot_check(f"commit {commit} is not in this clone")
+    if "Modified" in fields:
+        print(f"BUILDINFO says the programs were built from changes not committed to {commit}: "
+              "this commit alone need not make them.")
+
+    environment = dict(os.environ)
+    environment.pop("SOURCE_DATE_EPOCH", None)
+    if "Source-Date-Epoch" in fields:
+        environment["SOURCE_DATE_EPOCH"] = fields["Source-Date-Epoch"]
+    work = tempfile.mkdtemp(prefix="kelvorn-verify-")
+    try:
+        tree = os.path.join(work, "source")
+        export_commit(commit, tree)
+        print(f"building both programs from commit {commit} in {work} ...")
+        verdicts = []
+        for arch, name in ARCHES:
+            built = build_program(tree, arch, os.path.join(work, "build"), environment=environment)
+            shipped = files.get(name)
+            if shipped is None:
+                verdicts.append(f"{name} is missing from the download")
+                continue
+            note = ""
+            if is_signed(shipped):
+                shipped = without_signature(shipped, work, arch)
+                note = " (signed; compared without its signature)"
+                if shipped is None:
+                    verdicts.append(f"{name}: its signature could not be taken off")
+                    continue
+            if shipped == built:
+                print(f"{name}: identical to the build{note}")
+            else:
+                offset = first_difference(shipped, built)
+                print(f"{name}: DIFFERS from the build{note}, first at offset {hex(offset)}")
+                verdicts.append(f"{name} differs from what commit {commit} builds")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    if differences:
+        print("Toolchain packages whose installed version differs from BUILDINFO's:")
+        print("\n".join(differences))
+    packages_note = (f"; toolchain packages that differ from BUILDINFO's: "
+                     f"{', '.join(line.split(':')[0].strip() for line in differences)}"
+                     if differences else "")
+    if verdicts:
+        print(f"VERDICT: DIFFERENT: {'; '.join(verdicts)}{packages_note}")
+        return 1
+    print(f"VERDICT: IDENTICAL: both programs are what commit {commit} builds{packages_note}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
