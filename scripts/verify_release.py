@@ -75,13 +75,9 @@ def read_build_info(text):
 
 
 def toolchain_differences(packages):
-    lines = []
-    for package, version in packages:
-        installed = installed_version(package)
-        if installed != version:
-            lines.append(f"  {package}: BUILDINFO names {version}, installed is "
-                         f"{installed or 'nothing'}")
-    return lines
+    """[(package, BUILDINFO's version, the installed one or None)] where the two differ."""
+    found = [(package, version, installed_version(package)) for package, version in packages]
+    return [entry for entry in found if entry[2] != entry[1]]
 
 
 def has_commit(commit):
@@ -145,7 +141,6 @@ def main():
         return cannot_check("the download holds no BUILDINFO, which names what made it")
     fields, packages = read_build_info(files["BUILDINFO"])
     commit = fields.get("Commit", "unknown")
-    differences = toolchain_differences(packages)
     if commit == "unknown" or not has_commit(commit):
         print(f"The commit that BUILDINFO names, {commit}, is not in this clone ({SOURCE_DIR}).")
         print("Fetch it (for instance `git fetch origin`, or clone Kelvorn's repository anew) and")
@@ -187,12 +182,14 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
+    differences = toolchain_differences(packages)
+    packages_note = ""
     if differences:
         print("Toolchain packages whose installed version differs from BUILDINFO's:")
-        print("\n".join(differences))
-    packages_note = (f"; toolchain packages that differ from BUILDINFO's: "
-                     f"{', '.join(line.split(':')[0].strip() for line in differences)}"
-                     if differences else "")
+        for package, version, installed in differences:
+            print(f"  {package}: BUILDINFO names {version}, installed is {installed or 'nothing'}")
+        packages_note = ("; toolchain packages that differ from BUILDINFO's: "
+                         + ", ".join(package for package, _, _ in differences))
     if verdicts:
         print(f"VERDICT: DIFFERENT: {'; '.join(verdicts)}{packages_note}")
         return 1

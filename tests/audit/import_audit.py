@@ -104,9 +104,8 @@ def main():
     failed = 0
     for dll, name in found:
         faults = []
-        if dll not in KNOWN_DLLS and dll not in SIDE_BY_SIDE:
-            faults.append("is not from one of Windows' own DLLs")
-        elif (dll, name) not in allowed:
+        # Where each DLL may come from was judged above; each function must be a reviewed one.
+        if (dll, name) not in allowed:
             faults.append("is not on the reviewed list of Windows XP SP3 functions")
         if forbidden(name):
             faults.append("could write files or the registry or start a process")

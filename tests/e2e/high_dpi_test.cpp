@@ -55,17 +55,9 @@ class HighDpi : public testing::Test {
   const HighDpiCase* layout_ = nullptr;
 };
 
-RECT InClientArea(HWND child) {
-  RECT rect = ScreenRect(child);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 int MeasuredTextHeight(int fontHeight) {
   HDC screen = GetDC(nullptr);
-  HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                           L"MS Sans Serif");
+  HFONT font = CreateTextFont(fontHeight, FW_NORMAL);
   HGDIOBJ previous = SelectObject(screen, font);
   TEXTMETRICW metrics = {};
   GetTextMetricsW(screen, &metrics);
@@ -88,7 +80,7 @@ TEST_F(HighDpi, WindowAndButtonTakeTheScaledSizesAndTheWindowKeepsItsPlace) {
   GetClientRect(main, &client);
   EXPECT_EQ(client.right, layout_->client.cx);
   EXPECT_EQ(client.bottom, layout_->client.cy);
-  const RECT place = InClientArea(button);
+  const RECT place = RectInParent(button);
   EXPECT_EQ(place.left, layout_->button.left);
   EXPECT_EQ(place.top, layout_->button.top);
   EXPECT_EQ(place.right - place.left, layout_->button.right - layout_->button.left);

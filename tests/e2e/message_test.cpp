@@ -108,12 +108,6 @@ bool ActivateByClicks(HWND window) {
   return false;
 }
 
-// Makes the window the active one as a task switch does, and waits for it.
-bool ActivateBySwitch(HWND window) {
-  SetForegroundWindow(window);
-  return WaitUntil(3000, [&] { return GetForegroundWindow() == window; });
-}
-
 struct Reactivation {
   const char* how;
   bool byClicks;  // by clicks on the other window and back on this one; else as a task switch
@@ -134,7 +128,7 @@ TEST_P(KeyboardFocusAfterAnotherWindow, ComesBackToTheButton) {
   EXPECT_EQ(PressSpaceAndDismiss(program), kFound) << "the press before the switch";
 
   // Wine's desktop has no task switcher for Alt+Tab: a switch is what the switcher would do.
-  bool (*activate)(HWND) = GetParam().byClicks ? ActivateByClicks : ActivateBySwitch;
+  bool (*activate)(HWND) = GetParam().byClicks ? ActivateByClicks : BringToFront;
   ASSERT_TRUE(activate(otherMain)) << "the other window did not become active";
   ASSERT_TRUE(activate(main)) << "the window did not become active again";
   EXPECT_EQ(PressSpaceAndDismiss(program), kTestInVMware) << "the press " << GetParam().how;

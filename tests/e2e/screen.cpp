@@ -194,6 +194,12 @@ RECT ScreenRect(HWND window) {
   return rect;
 }
 
+RECT RectInParent(HWND child) {
+  RECT rect = ScreenRect(child);
+  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
 std::wstring DialogText(HWND dialog) {
   std::wstring text;
   for (HWND label : ChildrenOfClass(dialog, L"Static")) {
@@ -260,9 +266,9 @@ void PressKey(WORD virtualKey) {
   SendInput(2, inputs, sizeof(INPUT));
 }
 
-void BringToFront(HWND window) {
+bool BringToFront(HWND window) {
   SetForegroundWindow(window);
-  WaitUntil(2000, [&] { return GetForegroundWindow() == window; });
+  return WaitUntil(2000, [&] { return GetForegroundWindow() == window; });
 }
 
 namespace {
@@ -325,6 +331,11 @@ class Picture {
 constexpr int kInkInset = 6;
 }  // namespace
 
+HFONT CreateTextFont(int height, int weight, const wchar_t* face) {
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+}
+
 Ink InkOf(HWND window) {
   const RECT rect = ScreenRect(window);
   Picture picture(rect.right - rect.left, rect.bottom - rect.top);
@@ -337,9 +348,7 @@ Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight, const
   RECT box = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
   Picture picture(box.right, box.bottom);
   FillRect(picture.Dc(), &box, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  HFONT font =
-      CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+  HFONT font = CreateTextFont(height, weight, face);
   HGDIOBJ previous = SelectObject(picture.Dc(), font);
   SetBkMode(picture.Dc(), TRANSPARENT);
   DrawTextW(picture.Dc(), text, -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

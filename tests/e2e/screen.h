@@ -41,6 +41,8 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const wchar_t* className);
 // The window's one visible button, or nullptr when it has none or more than one.
 HWND OnlyButtonOf(HWND window);
 RECT ScreenRect(HWND window);
+// A child window's rectangle in its parent's client area.
+RECT RectInParent(HWND child);
 // A message box's text, and the number of icons it actually draws.
 std::wstring DialogText(HWND dialog);
 int DrawnIcons(HWND dialog);
@@ -57,7 +59,8 @@ std::wstring Widen(std::string_view ascii);
 void ClickAt(POINT screenPoint);
 void ClickCentreOf(HWND window);
 void PressKey(WORD virtualKey);
-void BringToFront(HWND window);
+// Makes the window the active one, as a task switch does; false if it did not become active.
+bool BringToFront(HWND window);
 
 // Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
 template <class Condition>
@@ -76,6 +79,8 @@ struct Ink {
   int pixels;
   SIZE extent;
 };
+// A font as the tests draw and measure text with it: this height, weight and face.
+HFONT CreateTextFont(int height, int weight, const wchar_t* face = L"MS Sans Serif");
 // The lettering of a window as the screen shows it, and of `text` drawn centred in a box of the
 // window's size with the font of this height, weight and face.
 Ink InkOf(HWND window);

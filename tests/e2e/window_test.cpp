@@ -8,12 +8,6 @@
 
 namespace {
 
-RECT ClientRectOf(HWND child) {
-  RECT rect = ScreenRect(child);
-  MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 TEST(Window, OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame) {
   RunningProgram program(kProgram);
   const HWND main = program.MainWindow();
@@ -54,7 +48,7 @@ TEST(Window, HoldsOneFocusedBoldCheckVmButton) {
   const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(WindowText(button), L"Check VM");
-  const RECT place = ClientRectOf(button);
+  const RECT place = RectInParent(button);
   EXPECT_EQ(place.left, 80);
   EXPECT_EQ(place.top, 24);
   EXPECT_EQ(place.right - place.left, 153);
