@@ -58,29 +58,28 @@ int TApplication::Run() {
   return result < 0 ? 1 : static_cast<int>(message.wParam);
 }
 
+namespace {
+// Windows hands a program its full path, up to 32,767 units, when it asks with room for it; a
+// path cut to fit a smaller buffer would lose the file name that the title is made from. Zero
+// until used, so it costs the file nothing and the process only the pages the path fills.
+constexpr DWORD kLongestPath = 32768;
+wchar_t programPath[kLongestPath];
+}  // namespace
+
 const wchar_t* TApplication::Title() {
   if (!title_[0]) {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    DefaultTitleFromPath(std::wstring_view(path, length < MAX_PATH ? length : 0), title_, MAX_PATH);
+    const DWORD length = GetModuleFileNameW(nullptr, programPath, kLongestPath);
+    DefaultTitleFromPath(std::wstring_view(programPath, length < kLongestPath ? length : 0), title_,
+                         sizeof title_ / sizeof title_[0]);
   }
   return title_;
 }
 
-HICON TApplication::Icon() {
-  if (!icon_) {
-    icon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
-                                          GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                          LR_SHARED));
+HICON TApplication::MainIcon(HICON& cached, int widthMetric, int heightMetric) {
+  if (!cached) {
+    cached = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
+                                           GetSystemMetrics(widthMetric),
+                                           GetSystemMetrics(heightMetric), LR_SHARED));
   }
-  return icon_;
-}
-
-HICON TApplication::SmallIcon() {
-  if (!smallIcon_) {
-    smallIcon_ = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-  }
-  return smallIcon_;
+  return cached;
 }

@@ -31,12 +31,14 @@ class TApplication {
   TForm* MainForm() const { return mainForm_; }
   // The program sets none, so it is the default one, made from the executable's name.
   const wchar_t* Title();
-  HICON Icon();
-  HICON SmallIcon();
+  HICON Icon() { return MainIcon(icon_, SM_CXICON, SM_CYICON); }
+  HICON SmallIcon() { return MainIcon(smallIcon_, SM_CXSMICON, SM_CYSMICON); }
 
  private:
   static constexpr size_t kMaxForms = 4;
   bool Adopt(TForm* form);
+  // The program's icon at the size the system wants for these metrics, loaded once.
+  HICON MainIcon(HICON& cached, int widthMetric, int heightMetric);
 
   TForm* forms_[kMaxForms] = {};
   size_t formCount_ = 0;

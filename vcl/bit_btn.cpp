@@ -10,8 +10,9 @@ TApplyResult TBitBtn::ApplyProperty(TPropertyReader& reader) {
 }
 
 bool TBitBtn::CreateHandle(HWND parent, int id) {
+  const DWORD tabStop = InTabOrder() ? WS_TABSTOP : 0;
   HWND button = CreateWindowExW(
-      0, L"BUTTON", caption_, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_TEXT, left_,
+      0, L"BUTTON", caption_, WS_CHILD | WS_VISIBLE | tabStop | BS_PUSHBUTTON | BS_TEXT, left_,
       top_, width_, height_, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
       GetModuleHandleW(nullptr), nullptr);
   if (!button) return false;

@@ -28,7 +28,7 @@ void TControl::ScaleBounds(int numerator, int denominator) {
 }
 
 void TControl::SetName(std::string_view name) {
-  const size_t length = name.size() < sizeof name_ - 1 ? name.size() : sizeof name_ - 1;
+  const size_t length = name.size() < kMaxNameLength ? name.size() : kMaxNameLength;
   for (size_t i = 0; i < length; ++i) name_[i] = name[i];
   name_[length] = 0;
 }

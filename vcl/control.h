@@ -31,13 +31,17 @@ class TControl : public TObject {
   void ScaleBounds(int numerator, int denominator);
 
   HWND Handle() const { return handle_; }
+  // The longest name a control keeps; a description that names one longer is refused.
+  static constexpr size_t kMaxNameLength = 63;
   std::string_view Name() const { return name_; }
   void SetName(std::string_view name);
   int Left() const { return left_; }
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // TabOrder -1, the default, leaves the control out of the tab order: Tab passes it by.
   int TabOrder() const { return tabOrder_; }
+  bool InTabOrder() const { return tabOrder_ >= 0; }
   bool ParentFont() const { return parentFont_; }
   TFont& Font() { return font_; }
   const wchar_t* Caption() const { return caption_; }
@@ -47,7 +51,7 @@ class TControl : public TObject {
   void AttachHandle(HWND handle) { handle_ = handle; }
 
   TForm& owner_;
-  char name_[64] = {};
+  char name_[kMaxNameLength + 1] = {};
   HWND handle_ = nullptr;
   int32_t left_ = 0;
   int32_t top_ = 0;

@@ -34,6 +34,13 @@ struct Token {
 };
 }  // namespace
 
+bool DfmFail(DfmError& error, int line, std::initializer_list<std::string_view> parts) {
+  error.line = line;
+  TextBuilder message(error.message, sizeof error.message);
+  for (std::string_view part : parts) message << part;
+  return false;
+}
+
 bool DfmSameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -65,11 +72,7 @@ class DfmParser {
 
  private:
   bool Fail(int line, std::string_view what, std::string_view detail = {}) {
-    error_.line = line;
-    TextBuilder message(error_.message, sizeof error_.message);
-    message << what;
-    if (!detail.empty()) message << " " << detail;
-    return false;
+    return DfmFail(error_, line, {what, detail.empty() ? "" : " ", detail});
   }
 
   static bool IsKeyword(const Token& token, std::string_view word) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 enum class DfmValueKind : uint8_t { Integer, Identifier, String, Set };
@@ -38,6 +39,10 @@ struct DfmError {
   int line = 0;
   char message[160] = {};
 };
+
+// Fills `error` with the line and the fault, told in parts (cut to fit); returns false, so that
+// a reader can end with it.
+bool DfmFail(DfmError& error, int line, std::initializer_list<std::string_view> parts);
 
 class DfmTree {
  public:

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "vcl/application.h"
-#include "vcl/text_builder.h"
 
 TForm::TForm() : TControl(*this) {}
 
@@ -62,9 +61,9 @@ TControl* TForm::FirstInTabOrder() const {
   TControl* first = nullptr;
   for (size_t i = 0; i < childCount_; ++i) {
     TControl* child = children_[i];
-    if (child->TabOrder() >= 0 && (!first || child->TabOrder() < first->TabOrder())) first = child;
+    if (child->InTabOrder() && (!first || child->TabOrder() < first->TabOrder())) first = child;
   }
-  return first ? first : (childCount_ ? children_[0] : nullptr);
+  return first;
 }
 
 void TForm::WideClassName(wchar_t (&out)[kClassNameRoom]) const {
@@ -80,16 +79,12 @@ bool TForm::Load(DfmError& error) {
   // The description is stored under the class name; resource names compare without case.
   wchar_t resourceName[kClassNameRoom];
   WideClassName(resourceName);
-  const std::string_view className = ClassName();
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC resource = FindResourceW(module, resourceName, MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
   const char* text = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
   if (!text) {
-    error = DfmError{};
-    TextBuilder message(error.message, sizeof error.message);
-    message << "the program holds no form description for " << className;
-    return false;
+    return DfmFail(error, 0, {"the program holds no form description for ", ClassName()});
   }
   // A resource stays mapped for the life of the module, so the tree may point into it.
   return LoadFromText(std::string_view(text, SizeofResource(module, resource)), error);
@@ -109,10 +104,7 @@ bool TForm::LoadFromText(std::string_view text, DfmError& error) {
   if (loaded) {
     ScaleToScreen();
     loaded = CreateWindows();
-    if (!loaded) {
-      TextBuilder message(error.message, sizeof error.message);
-      message << "the platform refused to create the window of " << ClassName();
-    }
+    if (!loaded) DfmFail(error, 0, {"the platform refused to create the window of ", ClassName()});
   }
   if (!loaded) {
     if (handle_) DestroyWindow(handle_);

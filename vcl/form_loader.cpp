@@ -1,9 +1,6 @@
 // Binding a read description to a form: properties to the form and its controls, nested objects
 // to the published fields, event names to the published methods; then scaling to the screen.
 #include "vcl/form.h"
-#include "vcl/text_builder.h"
-
-#include <initializer_list>
 
 namespace {
 // The component classes this layer can make from a description.
@@ -16,11 +13,13 @@ bool IsKnownClass(std::string_view name) {
   return false;
 }
 
-bool FailAt(DfmError& error, int line, std::initializer_list<std::string_view> parts) {
-  error.line = line;
-  TextBuilder message(error.message, sizeof error.message);
-  for (std::string_view part : parts) message << part;
-  return false;
+// A name longer than a control keeps would be cut, and two names that differ only beyond the cut
+// would then name one control.
+static_assert(TControl::kMaxNameLength == 63, "the message below names the limit");
+bool NameFits(const DfmObject& object, DfmError& error) {
+  if (object.name.size() <= TControl::kMaxNameLength) return true;
+  return DfmFail(error, object.line,
+                 {"the name of this ", object.className, " is longer than 63 characters"});
 }
 
 bool ApplyProperties(TForm& form, TControl& control, std::string_view className,
@@ -32,8 +31,8 @@ bool ApplyProperties(TForm& form, TControl& control, std::string_view className,
       case TApplyResult::Applied:
         break;
       case TApplyResult::UnknownProperty:
-        return FailAt(error, property.line,
-                      {"unknown property ", property.name, " of ", className});
+        return DfmFail(error, property.line,
+                       {"unknown property ", property.name, " of ", className});
       case TApplyResult::Failed:
         return false;
     }
@@ -53,9 +52,10 @@ int MeasureTextHeight(HDC dc, HFONT font) {
 bool TForm::BindDescription(const DfmTree& tree, DfmError& error) {
   const DfmObject& root = tree.Root();
   if (!DfmSameName(root.className, ClassName())) {
-    return FailAt(error, root.line,
-                  {"the description is of ", root.className, ", not of ", ClassName()});
+    return DfmFail(error, root.line,
+                   {"the description is of ", root.className, ", not of ", ClassName()});
   }
+  if (!NameFits(root, error)) return false;
   SetName(root.name);
   if (!ApplyProperties(*this, *this, ClassName(), tree, root, error)) return false;
   for (const DfmObject* child = tree.FirstChild(root); child; child = tree.NextSibling(*child)) {
@@ -65,8 +65,9 @@ bool TForm::BindDescription(const DfmTree& tree, DfmError& error) {
 }
 
 bool TForm::BindChild(const DfmTree& tree, const DfmObject& object, DfmError& error) {
+  if (!NameFits(object, error)) return false;
   if (!IsKnownClass(object.className)) {
-    return FailAt(error, object.line, {"unknown class ", object.className});
+    return DfmFail(error, object.line, {"unknown class ", object.className});
   }
   const TPublishedTable& table = Published();
   const TPublishedField* field = nullptr;
@@ -74,22 +75,22 @@ bool TForm::BindChild(const DfmTree& tree, const DfmObject& object, DfmError& er
     if (DfmSameName(object.name, table.fields[i].name)) field = &table.fields[i];
   }
   if (!field) {
-    return FailAt(error, object.line, {"unknown member ", object.name, " of ", ClassName()});
+    return DfmFail(error, object.line, {"unknown member ", object.name, " of ", ClassName()});
   }
   if (!DfmSameName(object.className, field->className)) {
-    return FailAt(error, object.line,
-                  {object.name, " is a ", field->className, ", not a ", object.className});
+    return DfmFail(error, object.line,
+                   {object.name, " is a ", field->className, ", not a ", object.className});
   }
   for (size_t i = 0; i < childCount_; ++i) {
     if (DfmSameName(children_[i]->Name(), object.name)) {
-      return FailAt(error, object.line, {object.name, " is described twice"});
+      return DfmFail(error, object.line, {object.name, " is described twice"});
     }
   }
   if (tree.FirstChild(object)) {
-    return FailAt(error, tree.FirstChild(object)->line,
-                  {object.className, " cannot hold other objects"});
+    return DfmFail(error, tree.FirstChild(object)->line,
+                   {object.className, " cannot hold other objects"});
   }
-  if (childCount_ == kMaxChildren) return FailAt(error, object.line, {"too many controls"});
+  if (childCount_ == kMaxChildren) return DfmFail(error, object.line, {"too many controls"});
   TControl* control = field->create(*this);
   children_[childCount_++] = control;
   control->SetName(object.name);

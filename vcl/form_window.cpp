@@ -26,6 +26,12 @@ DWORD ExStyleFor(TBorderStyle border) {
   return style;
 }
 
+// Whether `a` is made before `b`: by tab order, with the controls out of it last.
+bool ComesBefore(const TControl& a, const TControl& b) {
+  if (a.InTabOrder() != b.InTabOrder()) return a.InTabOrder();
+  return a.TabOrder() < b.TabOrder();
+}
+
 bool IsFixedSize(TBorderStyle border) {
   return border == TBorderStyle::bsDialog || border == TBorderStyle::bsToolWindow ||
          border == TBorderStyle::bsNone;
@@ -75,13 +81,14 @@ bool TForm::CreateHandle(HWND, int) {
   SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Application.Icon()));
   SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Application.SmallIcon()));
 
-  // Children are made in tab order, since the window order is what Tab walks.
+  // Children are made in tab order, since the window order is what Tab walks; those out of the
+  // tab order follow, as described. Equal places keep the description's order.
   bool made[kMaxChildren] = {};
   for (size_t count = 0; count < childCount_; ++count) {
     size_t next = kMaxChildren;
     for (size_t i = 0; i < childCount_; ++i) {
       if (made[i]) continue;
-      if (next == kMaxChildren || children_[i]->TabOrder() < children_[next]->TabOrder()) next = i;
+      if (next == kMaxChildren || ComesBefore(*children_[i], *children_[next])) next = i;
     }
     made[next] = true;
     if (!children_[next]->CreateHandle(handle_, static_cast<int>(next + 1))) return false;

@@ -3,20 +3,14 @@
 #include <windows.h>
 
 #include "vcl/form.h"
-#include "vcl/text_builder.h"
 
 bool TPropertyReader::Fail(std::string_view what) {
-  error_.line = property_.line;
-  TextBuilder message(error_.message, sizeof error_.message);
-  message << property_.name << " " << what;
-  return false;
+  return DfmFail(error_, property_.line, {property_.name, " ", what});
 }
 
 bool TPropertyReader::UnknownValue() {
-  error_.line = property_.line;
-  TextBuilder message(error_.message, sizeof error_.message);
-  message << "unknown value " << property_.value.source << " for " << property_.name;
-  return false;
+  return DfmFail(error_, property_.line,
+                 {"unknown value ", property_.value.source, " for ", property_.name});
 }
 
 bool TPropertyReader::IdentifierValue(std::string_view& out) {
@@ -91,10 +85,7 @@ bool TPropertyReader::FontStyles(TFontStyles& out) {
       }
     }
     if (!known) {
-      error_.line = property_.line;
-      TextBuilder message(error_.message, sizeof error_.message);
-      message << "unknown value " << member << " in " << property_.name;
-      return false;
+      return DfmFail(error_, property_.line, {"unknown value ", member, " in ", property_.name});
     }
   }
   out = styles;
@@ -106,15 +97,11 @@ const TPublishedMethod* TPropertyReader::Method(int kind) {
   if (!IdentifierValue(name)) return nullptr;
   const TPublishedMethod* method = form_.FindPublishedMethod(name);
   if (!method) {
-    error_.line = property_.line;
-    TextBuilder message(error_.message, sizeof error_.message);
-    message << "unknown method " << name << " for " << property_.name;
+    DfmFail(error_, property_.line, {"unknown method ", name, " for ", property_.name});
     return nullptr;
   }
   if (static_cast<int>(method->kind) != kind) {
-    error_.line = property_.line;
-    TextBuilder message(error_.message, sizeof error_.message);
-    message << "method " << name << " does not fit " << property_.name;
+    DfmFail(error_, property_.line, {"method ", name, " does not fit ", property_.name});
     return nullptr;
   }
   return method;

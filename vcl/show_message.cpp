@@ -33,12 +33,20 @@ LRESULT CALLBACK CentreOnActivate(int code, WPARAM wParam, LPARAM lParam) {
 size_t ProgramTextToWide(std::string_view text, wchar_t* out, size_t capacity) {
   if (capacity == 0) return 0;
   const int room = static_cast<int>(capacity - 1);
-  int written = MultiByteToWideChar(kProgramTextCodePage, 0, text.data(),
-                                    static_cast<int>(text.size()), out, room);
-  if (written == 0 && !text.empty()) {
-    // The texts are too long for the buffer or the code page is missing: show what the
-    // system can make of them rather than nothing.
-    written = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out, room);
+  int written = 0;
+  // Where the system lacks the program's code page, show what it can make of the text rather
+  // than nothing.
+  for (const unsigned codePage : {kProgramTextCodePage, unsigned{CP_ACP}}) {
+    // Cut between characters, never inside one, and at no more characters than there is room
+    // for: a character of a single- or double-byte code page is one UTF-16 unit.
+    size_t taken = 0;
+    for (int units = 0; taken < text.size() && units < room; ++units) {
+      const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[taken]));
+      taken += lead && taken + 1 < text.size() ? 2 : 1;
+    }
+    if (taken == 0) break;
+    written = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(taken), out, room);
+    if (written) break;
   }
   out[written] = 0;
   return static_cast<size_t>(written);

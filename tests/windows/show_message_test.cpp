@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,32 @@ TEST(ProgramText, MessagesReadAsTheirChineseTextOnAnyAnsiCodePage) {
   EXPECT_EQ(std::wstring(wide), kTestInVMware);
 }
 
-TEST(ProgramText, CutsToTheBufferAndStaysTerminated) {
-  wchar_t wide[8];
-  const size_t written = ProgramTextToWide("0123456789", wide, 8);
-  EXPECT_LE(written, 7u);
-  EXPECT_EQ(wide[written], L'\0');
+// Each capacity gets the text cut to fit, whole characters only, terminated, and nothing beyond
+// the capacity is touched.
+class ProgramTextCut : public testing::TestWithParam<size_t> {};
+
+TEST_P(ProgramTextCut, GivesTheTextCutToFitAndWritesNothingPastTheCapacity) {
+  const size_t capacity = GetParam();
+  constexpr wchar_t kUntouched = 0xFDFD;
+  std::vector<wchar_t> buffer(64, kUntouched);
+  const size_t written = ProgramTextToWide(SVMwareFound, buffer.data(), capacity);
+
+  const std::wstring whole = kFound;  // 25 units, the first three from double-byte characters
+  const size_t expected = capacity == 0 ? 0 : std::min(capacity - 1, whole.size());
+  EXPECT_EQ(written, expected);
+  if (capacity > 0) {
+    EXPECT_EQ(std::wstring(buffer.data(), written), whole.substr(0, expected));
+    EXPECT_EQ(buffer[written], L'\0');
+  }
+  for (size_t i = capacity; i < buffer.size(); ++i) {
+    ASSERT_EQ(buffer[i], kUntouched) << "written at " << i << " with capacity " << capacity;
+  }
 }
+
+// 0 and 1 leave no room for the text; 2 to 4 end inside the double-byte characters; 25 is one
+// short of the text, 26 is exactly the text with its terminator.
+INSTANTIATE_TEST_SUITE_P(Capacities, ProgramTextCut,
+                         testing::Values<size_t>(0, 1, 2, 3, 4, 5, 25, 26, 27, 64));
 
 TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
   HWND ownerWindow =
@@ -52,6 +73,25 @@ TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
   EXPECT_NEAR(centreY, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
   EXPECT_TRUE(IsWindowEnabled(ownerWindow)) << "the owner takes input again afterwards";
   DestroyWindow(ownerWindow);
+}
+
+// Windows hands a program a path of up to 32,767 units; the caption is still the file name's
+// title. A program cannot be started from such a folder through CreateProcess (neither Windows
+// without long paths nor Wine allows it), so `make test` runs a copy of this program from one
+// through Wine's own loader, and elsewhere this case says it did not run.
+TEST(ShowMessage, IsCaptionedWithTheTitleWhenTheProgramsPathIsLong) {
+  static wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
+  if (length < MAX_PATH) {
+    GTEST_SKIP() << "needs this program started from a path of 260 characters or more (make test "
+                    "runs a copy so, through Wine's loader); this one's has "
+                 << length;
+  }
+  DialogWatch watch;
+  ShowMessage(SVMwareFound);
+  ASSERT_TRUE(watch.Seen().found);
+  EXPECT_EQ(watch.Seen().caption, L"Show_message_tests") << "the default title of this copy";
+  EXPECT_EQ(watch.Seen().text, kFound);
 }
 
 }  // namespace
