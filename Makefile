@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build test run fuzz bench release verify-release clean packages
+.PHONY: all build build-fuzz test run fuzz bench release verify-release clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -24,8 +24,11 @@ build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64
 	@echo "SHA-256 of the shipped programs:"
 	@sha256sum dist/Kelvorn.exe dist/win64/Kelvorn.exe
 
-test: build
+# Every test: natively (with the build's own rules and a brief run of each fuzzer), then under
+# Wine for both widths.
+test: build build-fuzz
 	ctest --preset host
+	ctest --preset fuzz
 	ctest --preset win64
 	ctest --preset win32
 
@@ -57,8 +60,9 @@ run: packages build/win32/CMakeCache.txt
 FUZZ_SECONDS ?= 60
 build/fuzz/CMakeCache.txt: | packages
 	cmake --preset fuzz
-fuzz: packages build/fuzz/CMakeCache.txt
+build-fuzz: packages build/fuzz/CMakeCache.txt
 	cmake --build --preset fuzz -j $(JOBS)
+fuzz: build-fuzz
 	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Kelvorn side by side with a bare one-window program: size, start-up time, memory, and the

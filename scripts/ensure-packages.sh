@@ -15,7 +15,7 @@ else
     googletest
     wine wine32:i386 wine64 fonts-wine
     xvfb xdotool imagemagick fonts-wqy-microhei faketime
-    clang libclang-rt-14-dev valgrind
+    clang clang-format libclang-rt-14-dev valgrind
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
     openssl
   )
