@@ -6,27 +6,20 @@ TFont::TFont() {
   std::wcscpy(name_, L"MS Sans Serif");
 }
 
-TFont::TFont(const TFont& other) {
-  *this = other;
-}
-
-TFont& TFont::operator=(const TFont& other) {
-  if (this == &other) return *this;
-  std::wcscpy(name_, other.name_);
-  height_ = other.height_;
-  charset_ = other.charset_;
-  color_ = other.color_;
-  style_ = other.style_;
-  handle_.Reset();
-  return *this;
-}
-
 TApplyResult TFont::Apply(std::string_view member, TPropertyReader& reader) {
   handle_.Reset();
   if (DfmSameName(member, "Name")) return reader.Result(reader.Text(name_, LF_FACESIZE));
   if (DfmSameName(member, "Height")) return reader.Result(reader.Integer(height_, -1000, 1000));
   if (DfmSameName(member, "Charset")) return reader.Result(reader.Charset(charset_));
-  if (DfmSameName(member, "Color")) return reader.Result(reader.Color(color_));
+  if (DfmSameName(member, "Color")) {
+    // A push button draws its caption in the system's text colour, so no other can be honoured.
+    TColor color = clWindowText;
+    if (!reader.Color(color)) return TApplyResult::Failed;
+    if (color == clWindowText || color == clBtnText) return TApplyResult::Applied;
+    return reader.Result(reader.Fail(
+        "must be clWindowText or clBtnText: a button's caption is drawn in the system's text "
+        "colour"));
+  }
   if (DfmSameName(member, "Style")) return reader.Result(reader.FontStyles(style_));
   return TApplyResult::UnknownProperty;
 }

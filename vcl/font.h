@@ -12,8 +12,8 @@
 class TFont {
  public:
   TFont();
-  TFont(const TFont& other);
-  TFont& operator=(const TFont& other);
+  TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
 
   // `member` is what follows "Font." in the property's name.
   TApplyResult Apply(std::string_view member, TPropertyReader& reader);
@@ -31,7 +31,6 @@ class TFont {
   wchar_t name_[LF_FACESIZE];
   int32_t height_ = -11;
   uint8_t charset_ = DEFAULT_CHARSET;
-  TColor color_ = clWindowText;
   TFontStyles style_ = 0;
   UniqueFont handle_;
 };

@@ -50,10 +50,11 @@ class TPropertyReader {
   }
 
   TApplyResult Result(bool ok) const { return ok ? TApplyResult::Applied : TApplyResult::Failed; }
+  // Refuses the value: the error names the line and the property, then `what`.
+  bool Fail(std::string_view what);
 
  private:
   bool IdentifierValue(std::string_view& out);
-  bool Fail(std::string_view what);
   bool UnknownValue();
   const TPublishedMethod* Method(int kind);
 

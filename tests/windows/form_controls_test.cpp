@@ -9,57 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/bit_btn.h"
-#include "vcl/form.h"
+#include "controls_form.h"
 
 namespace {
-
-// The 63 characters a control's name may have, the most the layer keeps.
-#define KELVORN_LONGEST_NAME "L23456789012345678901234567890123456789012345678901234567890123"
-static_assert(sizeof KELVORN_LONGEST_NAME - 1 == TControl::kMaxNameLength);
-
-class TControlsForm : public TForm {
- public:
-  TBitBtn* First = nullptr;
-  TBitBtn* Second = nullptr;
-  TBitBtn* Third = nullptr;
-  TBitBtn* Outside = nullptr;
-  TBitBtn* Unordered = nullptr;
-  TBitBtn* Longest = nullptr;
-
-  // Which handler ran, and for which sender.
-  struct Call {
-    int handler;
-    TObject* sender;
-  };
-  std::vector<Call> calls;
-  template <int Handler>
-  void Clicked(TObject* sender) {
-    calls.push_back({Handler, sender});
-  }
-
-  std::string_view ClassName() const override { return "TControlsForm"; }
-  const TPublishedTable& Published() const override {
-    static constexpr TPublishedField kFields[] = {
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::First>("First", "TBitBtn"),
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::Second>("Second", "TBitBtn"),
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::Third>("Third", "TBitBtn"),
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::Outside>("Outside", "TBitBtn"),
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::Unordered>("Unordered", "TBitBtn"),
-        PublishField<TControlsForm, TBitBtn, &TControlsForm::Longest>(KELVORN_LONGEST_NAME,
-                                                                      "TBitBtn"),
-    };
-    static constexpr TPublishedMethod kMethods[] = {
-        PublishNotify<TControlsForm, &TControlsForm::Clicked<0>>("FirstClick"),
-        PublishNotify<TControlsForm, &TControlsForm::Clicked<1>>("SecondClick"),
-        PublishNotify<TControlsForm, &TControlsForm::Clicked<2>>("ThirdClick"),
-        PublishNotify<TControlsForm, &TControlsForm::Clicked<3>>("OutsideClick"),
-        PublishNotify<TControlsForm, &TControlsForm::Clicked<4>>("UnorderedClick"),
-    };
-    static constexpr TPublishedTable kTable = {kFields, 6, kMethods, 5};
-    return kTable;
-  }
-};
 
 // Described out of tab order on purpose; Outside says -1 itself, Unordered takes the default.
 const char kFiveButtons[] = R"(object Controls: TControlsForm

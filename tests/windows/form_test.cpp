@@ -216,4 +216,22 @@ TEST(StartUp, AFaultyStoredDescriptionStopsWithOneMessageAndNoWindow) {
   EXPECT_EQ(application.Run(), 1);
 }
 
+TEST(StartUp, AFormBeyondTheRoomOfTheApplicationStopsWithOneMessage) {
+  TApplication application;
+  TForm1* forms[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    application.CreateForm(forms[i]);
+    ASSERT_NE(forms[i], nullptr) << "form " << i;
+  }
+  EXPECT_EQ(application.MainForm(), forms[0]) << "the first form made is the main one";
+  {
+    DialogWatch watch;
+    application.CreateForm(forms[4]);
+    ASSERT_TRUE(watch.Seen().found) << "no message about the fifth form";
+    EXPECT_EQ(watch.Seen().text, L"too many forms");
+  }
+  EXPECT_EQ(forms[4], nullptr);
+  EXPECT_EQ(application.Run(), 1) << "start-up failed, so the loop does not run";
+}
+
 }  // namespace
