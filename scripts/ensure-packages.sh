@@ -15,6 +15,7 @@ else
     googletest
     wine wine32:i386 wine64 fonts-wine
     xvfb xdotool imagemagick fonts-wqy-microhei faketime
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     clang clang-format libclang-rt-14-dev valgrind
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod
     openssl

@@ -179,6 +179,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CTLCOLORBTN:
       return reinterpret_cast<LRESULT>(BackgroundBrush());
+    case WM_SYSCOLORCHANGE:
+      // The system tells top-level windows of a new colour scheme; common controls hear of it
+      // only from the window that holds them.
+      for (size_t i = 0; i < childCount_; ++i) {
+        SendMessageW(children_[i]->Handle(), message, wParam, lParam);
+      }
+      break;
     case WM_SYSCOMMAND:
       if (IsFixedSize(borderStyle_)) {
         const WPARAM command = wParam & 0xFFF0;

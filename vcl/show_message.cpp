@@ -6,23 +6,31 @@
 #include "vcl/handles.h"
 
 namespace {
-// The dialog to centre next; the hook fires on this thread only, and once per dialog.
-bool centrePending = false;
+// The class of the system's dialog boxes, message boxes among them.
+constexpr ULONG_PTR kDialogClass = 32770;
+// The hook fires on this thread only. It takes the first dialog box made after it was set as
+// the message box, and centres that one once, when it comes up: another window of the thread
+// activated first, by whatever code, is left where it is.
+bool awaitingBox = false;
+HWND box = nullptr;
 
 LRESULT CALLBACK CentreOnActivate(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE && centrePending) {
-    centrePending = false;
-    HWND dialog = reinterpret_cast<HWND>(wParam);
-    RECT box;
-    GetWindowRect(dialog, &box);
+  HWND window = reinterpret_cast<HWND>(wParam);
+  if (code == HCBT_CREATEWND && awaitingBox && GetClassLongW(window, GCW_ATOM) == kDialogClass) {
+    awaitingBox = false;
+    box = window;
+  } else if (code == HCBT_ACTIVATE && window == box) {
+    box = nullptr;
+    RECT frame;
+    GetWindowRect(window, &frame);
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(GetWindow(dialog, GW_OWNER), MONITOR_DEFAULTTOPRIMARY),
+    GetMonitorInfoW(MonitorFromWindow(GetWindow(window, GW_OWNER), MONITOR_DEFAULTTOPRIMARY),
                     &monitor);
     const RECT& screen = monitor.rcMonitor;
-    const int width = box.right - box.left;
-    const int height = box.bottom - box.top;
-    SetWindowPos(dialog, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(window, nullptr, screen.left + (screen.right - screen.left - width) / 2,
                  screen.top + (screen.bottom - screen.top - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -58,7 +66,9 @@ void ShowMessage(std::string_view text) {
   HWND owner = GetActiveWindow();
   if (!owner && Application.MainForm()) owner = Application.MainForm()->Handle();
   UniqueHook hook(SetWindowsHookExW(WH_CBT, CentreOnActivate, nullptr, GetCurrentThreadId()));
-  centrePending = static_cast<bool>(hook);
+  awaitingBox = static_cast<bool>(hook);
+  box = nullptr;
   MessageBoxW(owner, wide, Application.Title(), MB_OK);
-  centrePending = false;
+  awaitingBox = false;
+  box = nullptr;
 }

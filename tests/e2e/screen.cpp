@@ -148,6 +148,11 @@ bool RunningProgram::IsResponsive() const {
   return SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
 }
 
+bool IsWine() {
+  // Wine's ntdll exports its version; Windows' does not.
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 std::wstring WindowText(HWND window) {
   wchar_t text[512] = {};
   GetWindowTextW(window, text, 512);
@@ -356,6 +361,37 @@ Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight, const
   DeleteObject(font);
   GdiFlush();
   return picture.DarkPixels(kInkInset);
+}
+
+int CountPixelsNotOf(HWND window, COLORREF colour, const std::vector<HWND>& excluded) {
+  RECT client;
+  GetClientRect(window, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  const int width = client.right - client.left;
+  const int height = client.bottom - client.top;
+  if (width <= 0 || height <= 0) return -1;
+  Picture picture(width, height);
+  picture.CopyScreen(client);
+  std::vector<RECT> holes;
+  for (HWND child : excluded) {
+    if (!child) continue;
+    RECT hole = ScreenRect(child);
+    OffsetRect(&hole, -client.left, -client.top);
+    holes.push_back(hole);
+  }
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      bool inHole = false;
+      for (const RECT& hole : holes) {
+        if (x >= hole.left && x < hole.right && y >= hole.top && y < hole.bottom) inHole = true;
+      }
+      if (inHole) continue;
+      const uint8_t* bgra = picture.Pixel(x, y);
+      if (RGB(bgra[2], bgra[1], bgra[0]) != colour) ++differing;
+    }
+  }
+  return differing;
 }
 
 void SaveScreenshot(HWND window, const std::wstring& name) {

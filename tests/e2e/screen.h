@@ -62,6 +62,9 @@ void PressKey(WORD virtualKey);
 // Makes the window the active one, as a task switch does; false if it did not become active.
 bool BringToFront(HWND window);
 
+// Whether this runs under Wine rather than Windows, for the few checks that only one can make.
+bool IsWine();
+
 // Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
 template <class Condition>
 bool WaitUntil(DWORD waitMs, Condition done) {
@@ -86,6 +89,10 @@ HFONT CreateTextFont(int height, int weight, const wchar_t* face = L"MS Sans Ser
 Ink InkOf(HWND window);
 Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight,
                  const wchar_t* face = L"MS Sans Serif");
+
+// How many pixels of the window's client area, outside the `excluded` child windows, the screen
+// shows in another colour than `colour`.
+int CountPixelsNotOf(HWND window, COLORREF colour, const std::vector<HWND>& excluded);
 
 // Saves what the screen shows inside `window`'s frame as a PNG in the screenshot folder.
 void SaveScreenshot(HWND window, const std::wstring& name);

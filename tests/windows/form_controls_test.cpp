@@ -143,6 +143,29 @@ TEST_F(FiveButtons, TheFocusComesBackWhereItWasWhenTheWindowIsActiveAgain) {
   DestroyWindow(other);
 }
 
+// Each button's own procedure, and how often a new colour scheme reached it.
+WNDPROC buttonProcedure = nullptr;
+int schemeChangesHeard = 0;
+
+LRESULT CALLBACK CountSchemeChanges(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SYSCOLORCHANGE) ++schemeChangesHeard;
+  return CallWindowProcW(buttonProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(FiveButtons, EachControlHearsOfANewColourScheme) {
+  schemeChangesHeard = 0;
+  for (TBitBtn* button : all) {
+    buttonProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        button->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountSchemeChanges)));
+  }
+  // What the system sends each top-level window when the scheme changes.
+  SendMessageW(form.Handle(), WM_SYSCOLORCHANGE, 0, 0);
+  EXPECT_EQ(schemeChangesHeard, static_cast<int>(all.size()));
+  for (TBitBtn* button : all) {
+    SetWindowLongPtrW(button->Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(buttonProcedure));
+  }
+}
+
 TEST(FormControls, OutOfTheTabOrderAltogetherNoneTakesTheFocusOrTab) {
   TControlsForm form;
   DfmError error;

@@ -75,6 +75,54 @@ TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
   DestroyWindow(ownerWindow);
 }
 
+// A window of this thread that some other code activates while the box is being made.
+HWND activatedFirst = nullptr;
+
+LRESULT CALLBACK ActivateAnotherWindowAsTheBoxIsMade(int code, WPARAM wParam, LPARAM lParam) {
+  wchar_t className[16] = {};
+  if (code == HCBT_CREATEWND && activatedFirst &&
+      GetClassNameW(reinterpret_cast<HWND>(wParam), className, 16) &&
+      lstrcmpW(className, L"#32770") == 0) {
+    HWND other = activatedFirst;
+    activatedFirst = nullptr;
+    SetActiveWindow(other);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The box is centred once, when it comes up; another window of the thread that comes up or is
+// activated first is neither moved nor keeps the box from being centred.
+TEST(ShowMessage, CentresTheBoxItselfWhenAnotherWindowIsActivatedFirst) {
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
+                               200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 300,
+                               200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(owner);
+  RECT otherBefore;
+  GetWindowRect(other, &otherBefore);
+  activatedFirst = other;
+  // Installed before the box's own hook, so it runs after it for each event.
+  HHOOK hook =
+      SetWindowsHookExW(WH_CBT, ActivateAnotherWindowAsTheBoxIsMade, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  DialogWatch watch;
+  ShowMessage(STestInVMware);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(activatedFirst, nullptr) << "the other window was never activated";
+
+  ASSERT_TRUE(watch.Seen().found);
+  const RECT& box = watch.Seen().box;
+  EXPECT_NEAR((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((box.top + box.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  RECT otherAfter;
+  GetWindowRect(other, &otherAfter);
+  EXPECT_TRUE(EqualRect(&otherBefore, &otherAfter)) << "the other window was moved";
+  DestroyWindow(other);
+  DestroyWindow(owner);
+}
+
 // Windows hands a program a path of up to 32,767 units; the caption is still the file name's
 // title. A program cannot be started from such a folder through CreateProcess (neither Windows
 // without long paths nor Wine allows it), so `make test` runs a copy of this program from one
