@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build build-fuzz test run fuzz bench release verify-release clean packages
+.PHONY: all build build-fuzz test run fuzz bench release windows-kit verify-release clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -26,7 +26,7 @@ build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64
 
 # Every test: natively (with the build's own rules and a brief run of each fuzzer), then under
 # Wine for both widths.
-test: build build-fuzz
+test: build build-fuzz windows-kit
 	ctest --preset host
 	ctest --preset fuzz
 	ctest --preset win64
@@ -42,6 +42,11 @@ ifeq ($(origin SIGN_PASSWORD),command line)
 	$(error SIGN_PASSWORD on the command line is seen by every user of this machine: put it in a file named by SIGN_PASSWORD_FILE, or in the environment)
 endif
 	cmake --build --preset win32 --target release
+
+# The Windows test kit: dist/Kelvorn-<version>-windows-kit.zip, with the download's programs (signed
+# as `make release` signs them), the Windows test programs of both widths and run-tests.cmd.
+windows-kit: release
+	cmake --build --preset win32 --target windows-kit
 
 # Checks a download against these sources: builds both programs again from the commit that its
 # BUILDINFO names and compares them with the download's.

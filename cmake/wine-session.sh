@@ -4,6 +4,8 @@
 #
 #   wine-session.sh start BUILD_DIR [win32|win64]   screen up, prefixes made, wineservers kept
 #   wine-session.sh stop BUILD_DIR                  wineservers and the screens stopped
+#   wine-session.sh fresh BUILD_DIR win32|win64 NAME
+#       makes the prefix NAME anew, set up as the others are, on a display of its own
 #   wine-session.sh monitors BUILD_DIR win32|win64 above|below COMMAND...
 #       runs COMMAND in the prefix prefix-2monitors, on a desktop of two monitors whose second
 #       lies to the right of the first, its top above or below the first's; made when first
@@ -202,15 +204,38 @@ monitors() { # arch, layout, command...
   KELVORN_WINE_PREFIX=$two_monitor_prefix "$@"
 }
 
+fresh() { # arch, name
+  local name=$2 display
+  # A display of its own: Wine's mouse input reaches only the first screen of a display.
+  if [ -f "$state/xvfb-$name.pid" ] && kill -0 "$(cat "$state/xvfb-$name.pid")" 2>/dev/null; then
+    display=":$(tr -d '\n' <"$state/xvfb-$name.raw")"
+  else
+    display=$(start_x_server "xvfb-$name" Xvfb -screen 0 1280x1024x24 -nolisten tcp)
+  fi
+  [ -d "$state/$name" ] && WINEPREFIX=$state/$name wineserver -k 2>/dev/null || true
+  rm -rf "${state:?}/$name"
+  DISPLAY=$display make_prefix "$state/$name" 96
+  # Wine's desktop started while the prefix was made, before its virtual desktop was set: the
+  # prefix's programs start anew, and its services away from the output of the test.
+  keep_server "$state/$name"
+  DISPLAY=$display WINEPREFIX=$state/$name wineboot </dev/null >/dev/null 2>&1
+  grep -v "^$name " "$state/screens" >"$state/screens.new" || true
+  echo "$name $display" >>"$state/screens.new"
+  mv "$state/screens.new" "$state/screens"
+  echo "made the prefix $name anew on $display"
+}
+
 stop() {
   local name
-  for name in "${prefixes[@]}" "$two_monitor_prefix"; do
+  for name in "${prefixes[@]}" "$two_monitor_prefix" $(awk '{print $1}' "$state/screens" 2>/dev/null); do
     [ -d "$state/$name" ] && WINEPREFIX=$state/$name wineserver -k 2>/dev/null || true
   done
-  if [ -f "$state/xorg.pid" ]; then
-    kill "$(cat "$state/xorg.pid")" 2>/dev/null || true
-    rm -f "$state/xorg.pid"
-  fi
+  local server
+  for server in "$state"/xorg.pid "$state"/xvfb-*.pid; do
+    [ -f "$server" ] || continue
+    kill "$(cat "$server")" 2>/dev/null || true
+    rm -f "$server"
+  done
   if [ -f "$state/xvfb.pid" ]; then
     kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
     rm -f "$state/xvfb.pid"
@@ -226,5 +251,8 @@ case $action in
   stop) stop ;;
   monitors) shift 2; monitors "$@" ;;
   started-monitors) start_two_monitors ;;
+  # Its wineserver outlives the test that asked for it, as the session's do.
+  fresh) exec setsid --wait "$0" made-fresh "$build" "$arch" "${4:?a prefix name}" ;;
+  made-fresh) fresh "$arch" "$4" ;;
   *) echo "usage: $0 start|stop BUILD_DIR" >&2; exit 2 ;;
 esac

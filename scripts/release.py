@@ -3,8 +3,7 @@
 win64/), the guide for users (README.txt), BUILDINFO (what made the programs) and SHA256SUMS,
 which `sha256sum -c` reads and which lists every other file as shipped.
 
-The same inputs make the same zip: its entries come in a fixed order, with fixed permissions,
-dated SOURCE_DATE_EPOCH when that is set, else the commit's date, else 1980-01-01.
+The same inputs make the same zip (zip_archive.py).
 
 A maintainer who holds a code-signing certificate signs both programs (Authenticode, SHA-256)
 by naming it in the environment; without it the programs go in as built:
@@ -15,16 +14,14 @@ by naming it in the environment; without it the programs go in as built:
 
 usage: release.py VERSION PROGRAM32 PROGRAM64 GUIDE OUTPUT_ZIP
 """
-import hashlib
 import os
 import subprocess
 import sys
 import tempfile
-import time
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from toolchain import toolchain_packages  # noqa: E402
+from zip_archive import git, sums, write_zip  # noqa: E402
 
 # Notepad on Windows XP shows UTF-8 properly only with a byte order mark, and breaks lines only
 # at CR LF.
@@ -35,22 +32,6 @@ def guide_text(guide_path, version):
     text = open(guide_path, encoding="utf-8").read().replace("{version}", version)
     lines = text.replace("\r\n", "\n").split("\n")
     return BYTE_ORDER_MARK + "\r\n".join(lines).encode("utf-8")
-
-
-def git(source_dir, *arguments):
-    """What git says, or None where there is no git or no checkout."""
-    try:
-        return subprocess.run(["git", "-C", source_dir, *arguments], check=True,
-                              capture_output=True, text=True).stdout.strip()
-    except (OSError, subprocess.CalledProcessError):
-        return None
-
-
-def release_time(source_dir):
-    if os.environ.get("SOURCE_DATE_EPOCH"):
-        return int(os.environ["SOURCE_DATE_EPOCH"])
-    shown = git(source_dir, "log", "-1", "--format=%ct")
-    return int(shown) if shown and shown.isdigit() else 315532800  # 1980-01-01, a zip's earliest
 
 
 def build_info(version, source_dir):
@@ -108,22 +89,11 @@ def main():
         ("README.txt", guide_text(guide, version)),
         ("BUILDINFO", build_info(version, source_dir)),
     ]
-    sums = "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in entries)
-    entries.append(("SHA256SUMS", sums.encode("ascii")))
-
-    date = time.gmtime(max(release_time(source_dir), 315532800))[:6]
-    os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
-    draft = output + ".draft"
-    with zipfile.ZipFile(draft, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-        for name, data in entries:
-            entry = zipfile.ZipInfo(name, date_time=date)
-            entry.compress_type = zipfile.ZIP_DEFLATED
-            entry.create_system = 0  # MS-DOS, as Windows' own zip folders write
-            entry.external_attr = 0x20  # the archive attribute, nothing else
-            archive.writestr(entry, data)
-    os.replace(draft, output)
+    listed = sums(entries)
+    entries.append(("SHA256SUMS", listed.encode("ascii")))
+    write_zip(output, entries, source_dir)
     print(f"{output}:")
-    print(sums, end="")
+    print(listed, end="")
 
 
 if __name__ == "__main__":

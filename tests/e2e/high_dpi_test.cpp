@@ -55,18 +55,6 @@ class HighDpi : public testing::Test {
   const HighDpiCase* layout_ = nullptr;
 };
 
-int MeasuredTextHeight(int fontHeight) {
-  HDC screen = GetDC(nullptr);
-  HFONT font = CreateTextFont(fontHeight, FW_NORMAL);
-  HGDIOBJ previous = SelectObject(screen, font);
-  TEXTMETRICW metrics = {};
-  GetTextMetricsW(screen, &metrics);
-  SelectObject(screen, previous);
-  DeleteObject(font);
-  ReleaseDC(nullptr, screen);
-  return metrics.tmHeight;
-}
-
 TEST_F(HighDpi, WindowAndButtonTakeTheScaledSizesAndTheWindowKeepsItsPlace) {
   // The sizes were worked out from this measure; with other fonts they would be others.
   ASSERT_EQ(MeasuredTextHeight(MulDiv(-11, layout_->dpi, 96)), layout_->measuredTextHeight);

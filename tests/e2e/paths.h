@@ -1,5 +1,9 @@
 #pragma once
 
-// Where the build put the programs under test (set by the build).
-inline const wchar_t* const kProgram = KELVORN_PROGRAM;  // the shipped program
-inline const wchar_t* const kProbe = KELVORN_PROBE;      // the same window over a stand-in drive
+#include <string>
+
+#include "test_files.h"
+
+// The programs under test, found as test_files.h says.
+inline const std::wstring kProgram = ShippedProgram();  // the shipped program
+inline const std::wstring kProbe = ProbeProgram();      // the same window over a stand-in drive

@@ -5,30 +5,6 @@
 
 namespace {
 
-struct FindContext {
-  DWORD processId;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindTopLevel(HWND window, LPARAM lParam) {
-  auto* context = reinterpret_cast<FindContext*>(lParam);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == context->processId && IsWindowVisible(window) &&
-      ClassOf(window) == context->className) {
-    context->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND FindTopLevelOf(DWORD processId, const wchar_t* className) {
-  FindContext context{processId, className, nullptr};
-  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&context));
-  return context.found;
-}
-
 // A minimal PNG: stored (uncompressed) deflate blocks are all a screenshot needs.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
   crc = ~crc;
@@ -94,7 +70,12 @@ RunningProgram::RunningProgram(const std::wstring& path,
     block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
   }
   FreeEnvironmentStringsW(inherited);
-  for (const std::wstring& entry : environment) {
+  // The programs ask for the highest rights their user has, which CreateProcess cannot grant: from
+  // a test that lacks them, Windows would refuse to start them rather than ask. They run with the
+  // test's own rights.
+  std::vector<std::wstring> entries = {L"__COMPAT_LAYER=RunAsInvoker"};
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  for (const std::wstring& entry : entries) {
     block.insert(block.end(), entry.begin(), entry.end());
     block.push_back(0);
   }
@@ -110,7 +91,7 @@ RunningProgram::RunningProgram(const std::wstring& path,
   }
   WaitForInputIdle(process_.hProcess, 10000);
   WaitUntil(15000, [&] {
-    mainWindow_ = FindTopLevelOf(process_.dwProcessId, windowClass.c_str());
+    mainWindow_ = TopLevelWindowOf(process_.dwProcessId, windowClass.c_str());
     return mainWindow_ != nullptr;
   });
   // Let the first paint finish before anyone looks at it.
@@ -130,7 +111,7 @@ RunningProgram::~RunningProgram() {
 HWND RunningProgram::WaitForDialog(DWORD waitMs) const {
   HWND dialog = nullptr;
   WaitUntil(waitMs, [&] {
-    dialog = FindTopLevelOf(process_.dwProcessId, L"#32770");
+    dialog = TopLevelWindowOf(process_.dwProcessId, L"#32770");
     return dialog != nullptr;
   });
   return dialog;
@@ -147,6 +128,17 @@ bool RunningProgram::IsResponsive() const {
   DWORD_PTR result = 0;
   return SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
 }
+
+namespace {
+// The tests measure other programs' windows in the screen's own pixels: a test program that
+// Windows took for one unaware of the resolution would be shown coordinates scaled to 96 dpi.
+const bool madeDpiAware = [] {
+  using SetAware = BOOL(WINAPI*)();
+  const auto setAware = reinterpret_cast<SetAware>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDPIAware")));
+  return setAware && setAware();
+}();
+}  // namespace
 
 bool IsWine() {
   // Wine's ntdll exports its version; Windows' does not.
@@ -237,17 +229,21 @@ std::wstring Widen(std::string_view ascii) {
 }
 
 void ClickAt(POINT point) {
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int height = GetSystemMetrics(SM_CYSCREEN);
+  // Over the whole desktop, every monitor's, not the first monitor's alone.
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
   INPUT inputs[3] = {};
   for (INPUT& input : inputs) {
     input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, width - 1);
-    input.mi.dy = MulDiv(point.y, 65535, height - 1);
+    input.mi.dx = MulDiv(point.x - left, 65535, width - 1);
+    input.mi.dy = MulDiv(point.y - top, 65535, height - 1);
   }
-  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  const DWORD absolute = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | absolute;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | absolute;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | absolute;
   SendInput(1, &inputs[0], sizeof(INPUT));
   // The press goes only where the pointer has arrived; under load the move can lag behind.
   WaitUntil(2000, [&] {
@@ -273,7 +269,23 @@ void PressKey(WORD virtualKey) {
 
 bool BringToFront(HWND window) {
   SetForegroundWindow(window);
+  if (WaitUntil(1000, [&] { return GetForegroundWindow() == window; })) return true;
+  // Windows lets a program bring another's window forward only while it holds the user's input;
+  // joined to the input of the window in front, this one does.
+  const DWORD own = GetCurrentThreadId();
+  const DWORD front = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+  const bool joined = front && front != own && AttachThreadInput(own, front, TRUE);
+  SetForegroundWindow(window);
+  BringWindowToTop(window);
+  if (joined) AttachThreadInput(own, front, FALSE);
   return WaitUntil(2000, [&] { return GetForegroundWindow() == window; });
+}
+
+int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "desktop.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,20 +63,11 @@ void ClickCentreOf(HWND window);
 void PressKey(WORD virtualKey);
 // Makes the window the active one, as a task switch does; false if it did not become active.
 bool BringToFront(HWND window);
+// The screen's pixels per inch.
+int ScreenDpi();
 
 // Whether this runs under Wine rather than Windows, for the few checks that only one can make.
 bool IsWine();
-
-// Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
-template <class Condition>
-bool WaitUntil(DWORD waitMs, Condition done) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    if (done()) return true;
-    if (GetTickCount() - start > waitMs) return false;
-    Sleep(50);
-  }
-}
 
 // The lettering inside a window: how many of its pixels are dark (how heavy it is) and the box
 // they fill (how tall and wide it is).

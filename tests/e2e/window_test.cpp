@@ -3,12 +3,33 @@
 
 #include <cstdlib>
 
+#include "expected_messages.h"
 #include "paths.h"
+#include "real_drive_answer.h"
 #include "screen.h"
 
 namespace {
 
+// The layout as the form describes it, at 96 pixels per inch; the HighDpi checks take 120 and 144.
+bool LaidOutAt96Dpi() {
+  return ScreenDpi() == 96;
+}
+#define KELVORN_SKIP_UNLESS_96_DPI()                                                             \
+  if (!LaidOutAt96Dpi())                                                                         \
+  GTEST_SKIP() << "checks the layout at 96 pixels per inch, and this screen has " << ScreenDpi() \
+               << " (the HighDpi checks take 120 and 144)"
+
+// The sizes below are the description's as they stand, since the form's font measures 13 at 96
+// dpi, as the form was laid out; where it measures otherwise, the layout is rightly scaled.
+void ExpectTheFontTheFormWasLaidOutWith() {
+  ASSERT_EQ(MeasuredTextHeight(-11), 13)
+      << "MS Sans Serif at -11 measures otherwise here than on Windows at 96 dpi, so the window "
+         "and its button are scaled and these sizes do not hold";
+}
+
 TEST(Window, OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame) {
+  KELVORN_SKIP_UNLESS_96_DPI();
+  ExpectTheFontTheFormWasLaidOutWith();
   RunningProgram program(kProgram);
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
@@ -44,6 +65,8 @@ TEST(Window, OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame) {
 }
 
 TEST(Window, HoldsOneFocusedBoldCheckVmButton) {
+  KELVORN_SKIP_UNLESS_96_DPI();
+  ExpectTheFontTheFormWasLaidOutWith();
   RunningProgram program(kProgram);
   const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
@@ -73,9 +96,9 @@ TEST(Window, TheProgramCarriesItsSixteenColourIcon) {
   // The icon Explorer shows for the file, and the window's own (checked in-process: Wine does
   // not hand icons to another process).
   HICON fileIcon = nullptr;
-  ASSERT_EQ(ExtractIconExW(kProgram, 0, &fileIcon, nullptr, 1), 1u);
+  ASSERT_EQ(ExtractIconExW(kProgram.c_str(), 0, &fileIcon, nullptr, 1), 1u);
   DestroyIcon(fileIcon);
-  HMODULE image = LoadLibraryExW(kProgram, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE image = LoadLibraryExW(kProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(image, nullptr);
   HRSRC group = FindResourceW(image, L"MAINICON", MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
   ASSERT_NE(group, nullptr);
@@ -91,19 +114,34 @@ TEST(Window, TheProgramCarriesItsSixteenColourIcon) {
   FreeLibrary(image);
 }
 
-TEST(Window, PressesAgainstTheRealDriveShowNothingAndLeaveItReady) {
+// What a press on the real drive must show: nothing where the drive does not answer (under
+// Wine, the failure path), the verdict on the drive's identity where it does (Windows run as
+// administrator). The message, if any, is dismissed; the window must take input again.
+void ExpectWhatTheRealDriveAnswers(RunningProgram& program, const std::wstring& message) {
+  if (message.empty()) {
+    EXPECT_EQ(program.WaitForDialog(1500), nullptr);
+  } else {
+    const HWND dialog = program.WaitForDialog(10000);
+    ASSERT_NE(dialog, nullptr) << "the drive answered, but no message came";
+    EXPECT_EQ(DialogText(dialog), message);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(dialog); }));
+  }
+  EXPECT_TRUE(program.IsResponsive());
+  EXPECT_TRUE(IsWindowEnabled(program.MainWindow()));
+}
+
+TEST(Window, PressesAgainstTheRealDriveShowWhatItAnswersAndLeaveItReady) {
+  const std::wstring message = MessageForTheRealDrive();
   RunningProgram program(kProgram);
   const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
   ClickCentreOf(button);
-  EXPECT_EQ(program.WaitForDialog(1500), nullptr);
-  EXPECT_TRUE(program.IsResponsive());
-  EXPECT_TRUE(IsWindowEnabled(program.MainWindow()));
+  ExpectWhatTheRealDriveAnswers(program, message);
 
   BringToFront(program.MainWindow());
   PressKey(VK_SPACE);
-  EXPECT_EQ(program.WaitForDialog(1500), nullptr);
-  EXPECT_TRUE(program.IsResponsive());
+  ExpectWhatTheRealDriveAnswers(program, message);
 }
 
 struct CloseCase {
@@ -117,9 +155,10 @@ TEST_P(WindowClose, EndsTheProgramWithExitCodeZero) {
   RunningProgram program(kProgram);
   const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
+  const std::wstring message = MessageForTheRealDrive();
   for (int i = 0; i < GetParam().presses; ++i) {
     ClickCentreOf(button);
-    ASSERT_TRUE(program.IsResponsive());
+    ExpectWhatTheRealDriveAnswers(program, message);
   }
   if (GetParam().byKeyboard) {
     BringToFront(program.MainWindow());

@@ -13,8 +13,11 @@ start-up, with Windows' search order given to those names. Each planted DLL note
 may happen once the program's own code has begun. A build without the main block's guard must
 show such a load, or the runs could not tell.
 
+Then, on VMware's disk, the Windows test kit's run-tests.cmd runs its real-drive step from the
+unpacked kit, and must record VMware's message for both shipped programs.
+
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
-                     PLANTED_DLL64 UNGUARDED_PROGRAM README
+                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP
 """
 import dataclasses
 import gzip
@@ -29,6 +32,7 @@ import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULES = ["virtio_pci", "virtio_scsi", "virtio_blk", "ahci", "sd_mod", "sg", "9pnet_virtio", "9p"]
@@ -195,7 +199,7 @@ def qemu_disks():
     return args
 
 
-def prepare_share(share, build, programs, planted_dlls, driver):
+def prepare_share(share, build, programs, planted_dlls, driver, kit_zip):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
     # A prefix of the guest's own: a copy of the session's, which its wineserver may still use.
@@ -209,6 +213,8 @@ def prepare_share(share, build, programs, planted_dlls, driver):
     os.makedirs(os.path.join(share, "driver"))
     shutil.copy(driver, os.path.join(share, "driver", "e2e_tests.exe"))
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
+    with zipfile.ZipFile(kit_zip) as kit:
+        kit.extractall(os.path.join(share, "kit"))
     with open(os.path.join(share, "plan.tsv"), "w") as plan:
         for run in runs():
             vendor, product = run.disk.sysfs()
@@ -333,9 +339,30 @@ def readme_table(readme):
     return "\n".join(line for line in section.group(1).splitlines() if line.startswith("|"))
 
 
+def judge_kit(share):
+    """Faults in what the kit's real-drive step recorded on VMware's disk."""
+    path = os.path.join(share, "kit.log")
+    if os.path.exists(path):
+        print("--- kit.log\n" + open(path, encoding="utf-8", errors="replace").read().rstrip())
+    try:
+        lines = open(os.path.join(share, "kit", "kit-results.txt"), encoding="utf-8-sig").read()
+    except FileNotFoundError:
+        return ["the kit's real-drive step left no kit-results.txt"]
+    step = [line for line in lines.splitlines() if line.startswith("real-drive: ")]
+    if not step or not step[0].startswith("real-drive: passed"):
+        return [f"the kit's real-drive step did not pass: {step[0] if step else 'no line'}"]
+    faults = []
+    for program in ("Kelvorn.exe (32-bit)", "win64\\Kelvorn.exe (64-bit)"):
+        if f'{program} showed "{FOUND}"' not in step[0]:
+            faults.append(f"the kit did not record VMware's message for {program}: {step[0]}")
+    if not faults:
+        print(f"  the kit's real-drive step recorded VMware's message for both programs")
+    return faults
+
+
 def main():
-    build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme = (
-        os.path.abspath(a) for a in sys.argv[1:10])
+    build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip = (
+        os.path.abspath(a) for a in sys.argv[1:11])
     programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
                 "planted-win32": program32, "planted-win64": program64,
                 "planted-unguarded": unguarded}
@@ -349,7 +376,9 @@ def main():
     os.makedirs(work, exist_ok=True)
     version, kernel_path = kernel()
     initrd = initramfs(version, work)
-    prepare_share(share, build, programs, planted_dlls, driver)
+    if not os.path.exists(kit_zip):
+        raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
+    prepare_share(share, build, programs, planted_dlls, driver, kit_zip)
     # The programs that ran are the shipped ones, byte for byte.
     for folder in ("win32", "win64", "planted-win32", "planted-win64"):
         copied = os.path.join(share, "programs", folder, "Kelvorn.exe")
@@ -406,6 +435,7 @@ def main():
         faults += [f"{run.name}: {fault}" for fault in kernel_faults]
         outcomes[run.name] = SHOWN[run.disk.expect] if failure is None else "FAILED"
 
+    faults += judge_kit(share)
     shown = table(outcomes)
     if readme_table(readme) != shown:
         faults.append("the README's table under '## Tested against' is not what ran; it should be:\n"

@@ -80,11 +80,13 @@ def main():
     for message in MESSAGES:
         check(text.count(message) == 2, f"the guide does not quote {message} in both languages")
     # What a first run meets, as the dialogs name it in each language: SmartScreen's way past its
-    # warning, the consent prompt, and an antivirus program's doubts.
+    # warning, the consent prompt, an antivirus program's doubts, Smart App Control, and the mark
+    # that files unpacked from a download carry.
     for heading in ("管理员权限", "Administrator rights", "Windows XP SP3", "win64\\Kelvorn.exe",
                     "SmartScreen", "“Windows 已保护你的电脑”", "“更多信息”", "“仍要运行”",
                     '"Windows protected your PC"', '"More info"', '"Run anyway"', "用户帐户控制",
-                    "User Account Control", "杀毒软件", "Antivirus programs", "BUILDINFO"):
+                    "User Account Control", "杀毒软件", "Antivirus programs", "BUILDINFO",
+                    "智能应用控制", "Smart App Control", "“解除锁定”", '"Unblock"'):
         check(heading in text, f"the guide does not say {heading}")
     # Notepad does not wrap lines unless asked to; a Chinese character takes two columns.
     widest = max(sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)

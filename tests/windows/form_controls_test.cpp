@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "activate.h"
 #include "controls_form.h"
 
 namespace {
@@ -133,10 +134,10 @@ TEST_F(FiveButtons, TheFocusComesBackWhereItWasWhenTheWindowIsActiveAgain) {
   ASSERT_NE(other, nullptr);
   for (TBitBtn* button : {form.Third, form.Second, form.Outside}) {
     SetFocus(button->Handle());
-    SetActiveWindow(other);
+    Activate(other);
     Pump(form.Handle());
     ASSERT_EQ(GetActiveWindow(), other);
-    SetActiveWindow(form.Handle());
+    Activate(form.Handle());
     Pump(form.Handle());
     EXPECT_EQ(GetFocus(), button->Handle()) << button->Name();
   }

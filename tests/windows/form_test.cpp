@@ -8,6 +8,7 @@
 
 #include "check/disk_check.h"
 #include "fake_drive.h"
+#include "desktop.h"
 #include "dialog_watch.h"
 #include "ui/Unit1.h"
 #include "vcl/application.h"
@@ -41,14 +42,44 @@ class StoredForm : public testing::Test {
   }
 };
 
+// Whether this screen is the one the form was laid out for: 96 pixels per inch, at which its
+// font, MS Sans Serif at -11, measures 13 (as on Windows). Elsewhere the form is rightly scaled,
+// which the end-to-end HighDpi checks take.
+bool LaidOutForThisScreen(int& dpi, int& measured) {
+  HDC screen = GetDC(nullptr);
+  dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  measured = MeasuredTextHeight(-11);
+  return dpi == 96 && measured == 13;
+}
+
+TEST_F(StoredForm, TakesTheDescribedSizesOnTheScreenItWasLaidOutFor) {
+  int dpi = 0, measured = 0;
+  if (!LaidOutForThisScreen(dpi, measured)) {
+    GTEST_SKIP() << "the form was laid out at 96 pixels per inch with a text height of 13; this "
+                    "screen has "
+                 << dpi << " and measures " << measured << ", so the form is scaled";
+  }
+  TForm1 form;
+  DfmError error;
+  ASSERT_TRUE(form.Load(error)) << "line " << error.line << ": " << error.message;
+  EXPECT_EQ(form.ClientWidth(), 326);
+  EXPECT_EQ(form.ClientHeight(), 109);
+  ASSERT_NE(form.BitBtn1, nullptr);
+  const auto handle =
+      reinterpret_cast<HFONT>(SendMessageW(form.BitBtn1->Handle(), WM_GETFONT, 0, 0));
+  LOGFONTW font = {};
+  ASSERT_NE(handle, nullptr);
+  GetObjectW(handle, sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -16);
+}
+
 TEST_F(StoredForm, BuildsTForm1WithItsBoundButtonAndHandlers) {
   TForm1 form;
   DfmError error;
   ASSERT_TRUE(form.Load(error)) << "line " << error.line << ": " << error.message;
   ASSERT_NE(form.Handle(), nullptr);
   EXPECT_EQ(form.Name(), "Form1");
-  EXPECT_EQ(form.ClientWidth(), 326);
-  EXPECT_EQ(form.ClientHeight(), 109);
   EXPECT_EQ(form.BorderStyle(), TBorderStyle::bsDialog);
   wchar_t caption[64];
   GetWindowTextW(form.Handle(), caption, 64);
@@ -64,7 +95,6 @@ TEST_F(StoredForm, BuildsTForm1WithItsBoundButtonAndHandlers) {
   ASSERT_NE(handle, nullptr);
   GetObjectW(handle, sizeof font, &font);
   EXPECT_EQ(font.lfWeight, FW_BOLD);
-  EXPECT_EQ(font.lfHeight, -16);
   EXPECT_NE(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0), 0);
   // A fixed dialog frame offers neither sizing nor minimising nor maximising.

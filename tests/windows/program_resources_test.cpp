@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace {
 
-// The program under test: the runner may name another (a copy altered to see a check fail).
+// The program under test: the shipped one, or a copy the runner names to see a check fail.
 std::wstring Program() {
-  wchar_t named[4096];
-  const DWORD length = GetEnvironmentVariableW(L"KELVORN_PROGRAM", named, 4096);
-  return length && length < 4096 ? named : KELVORN_PROGRAM;
+  return ShippedProgram();
 }
 
 const std::wstring kVersionText = std::to_wstring(KELVORN_VERSION_MAJOR) + L"." +

@@ -1,6 +1,7 @@
 // The check against the system's real drive 0 and the real message dialog. Under Wine the drive
 // opens but refuses the pass-through request, which is the failure path users without a SCSI
-// pass-through capable disk meet.
+// pass-through capable disk meet; on Windows run as administrator the drive answers, and each
+// press shows the verdict on its identity.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,23 +10,30 @@
 
 #include "check/disk_check.h"
 #include "heap_count.h"
+#include "real_drive_answer.h"
 #include "vcl/show_message.h"
 
 namespace {
 
 int windowsCreated = 0;
+int dialogsShown = 0;
 
-// Counts every window this thread makes, and closes any dialog at once so that a wrongly shown
-// message fails the test instead of hanging it.
+// Counts every window this thread makes and every dialog that comes up, and closes each dialog
+// at once, so that a message the test does not wait for fails it instead of hanging it.
 LRESULT CALLBACK CountWindows(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_CREATEWND) ++windowsCreated;
-  if (code == HCBT_ACTIVATE) PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
+  if (code == HCBT_ACTIVATE) {
+    ++dialogsShown;
+    PostMessageW(reinterpret_cast<HWND>(wParam), WM_COMMAND, IDOK, 0);
+  }
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-TEST(RealDrive, RefusedRequestShowsNothingAndEachPressReplacesTheHandle) {
+TEST(RealDrive, EachPressShowsWhatTheDriveAnswersAndReplacesTheHandle) {
+  const bool answers = !MessageForTheRealDrive().empty();
   HHOOK hook = SetWindowsHookExW(WH_CBT, CountWindows, nullptr, GetCurrentThreadId());
   ASSERT_NE(hook, nullptr);
+  dialogsShown = 0;
 
   RunDiskCheck();
   const HANDLE first = DriveHandle;
@@ -33,7 +41,11 @@ TEST(RealDrive, RefusedRequestShowsNothingAndEachPressReplacesTheHandle) {
   RunDiskCheck();
   const HANDLE second = DriveHandle;
   EXPECT_NE(second, nullptr);
-  EXPECT_EQ(windowsCreated, 0) << "a message was shown although the request failed";
+  if (answers) {
+    EXPECT_EQ(dialogsShown, 2) << "the drive answered; each press shows its verdict";
+  } else {
+    EXPECT_EQ(dialogsShown, 0) << "a message was shown although the request failed";
+  }
 
   // The system hands a freed handle value out again, so the first press's handle was closed
   // either when the second open got its very value, or when that value no longer works.

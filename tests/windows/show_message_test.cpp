@@ -9,6 +9,7 @@
 #include "check/disk_check.h"
 #include "vcl/application.h"
 #include "vcl/show_message.h"
+#include "activate.h"
 #include "dialog_watch.h"
 #include "expected_messages.h"
 
@@ -54,7 +55,7 @@ TEST(ShowMessage, PlainModalBoxCaptionedWithTheTitleAtTheScreensCentre) {
       CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(ownerWindow, nullptr);
-  SetActiveWindow(ownerWindow);
+  Activate(ownerWindow);
   DialogWatch watch(ownerWindow);
   ShowMessage(STestInVMware);  // returns once the watch has pressed OK
   const SeenDialog& seen = watch.Seen();
@@ -99,7 +100,7 @@ TEST(ShowMessage, CentresTheBoxItselfWhenAnotherWindowIsActivatedFirst) {
                                200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
   ASSERT_NE(other, nullptr);
-  SetActiveWindow(owner);
+  Activate(owner);
   RECT otherBefore;
   GetWindowRect(other, &otherBefore);
   activatedFirst = other;

@@ -1,0 +1,59 @@
+// What the Windows tests and the kit's runner ask of the desktop: the windows of another
+// program, a wait for something to come true, and how the screen measures the form's font.
+#pragma once
+
+#include <windows.h>
+
+// Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
+template <class Condition>
+bool WaitUntil(DWORD waitMs, Condition done) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (done()) return true;
+    if (GetTickCount() - start > waitMs) return false;
+    Sleep(50);
+  }
+}
+
+struct TopLevelSearch {
+  DWORD processId;
+  const wchar_t* className;
+  HWND found;
+};
+
+inline BOOL CALLBACK MatchTopLevelWindow(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<TopLevelSearch*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  if (owner == search->processId && IsWindowVisible(window) &&
+      lstrcmpiW(name, search->className) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A visible top-level window of the process, of this class; nullptr when it has none.
+inline HWND TopLevelWindowOf(DWORD processId, const wchar_t* className) {
+  TopLevelSearch search{processId, className, nullptr};
+  EnumWindows(MatchTopLevelWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The height the screen measures for the form's font face, MS Sans Serif, at this height: 13
+// at -11 on Windows at 96 pixels per inch, the text height the form was laid out with.
+inline int MeasuredTextHeight(int fontHeight) {
+  HDC screen = GetDC(nullptr);
+  HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                           L"MS Sans Serif");
+  HGDIOBJ previous = SelectObject(screen, font);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(screen, &metrics);
+  SelectObject(screen, previous);
+  DeleteObject(font);
+  ReleaseDC(nullptr, screen);
+  return metrics.tmHeight;
+}

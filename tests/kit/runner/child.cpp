@@ -1,0 +1,148 @@
+#include "child.h"
+
+namespace {
+// The environment of this program with `additions` in place of what they name.
+std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring>& additions) {
+  std::vector<wchar_t> block;
+  wchar_t* inherited = GetEnvironmentStringsW();
+  for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
+    const std::wstring line = entry;
+    bool replaced = false;
+    for (const std::wstring& addition : additions) {
+      const size_t name = addition.find(L'=');
+      if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line.c_str(),
+                         static_cast<int>(name + 1), addition.c_str(),
+                         static_cast<int>(name + 1)) == CSTR_EQUAL) {
+        replaced = true;
+      }
+    }
+    if (!replaced) block.insert(block.end(), line.c_str(), line.c_str() + line.size() + 1);
+  }
+  FreeEnvironmentStringsW(inherited);
+  for (const std::wstring& addition : additions) {
+    block.insert(block.end(), addition.c_str(), addition.c_str() + addition.size() + 1);
+  }
+  block.push_back(0);
+  return block;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, lstrlenA(prefix), prefix) == 0;
+}
+
+// The test's name in a GoogleTest status line: "[  FAILED  ] Suite.Name (12 ms)".
+std::string NameIn(const std::string& line) {
+  std::string name = line.substr(13);
+  const size_t end = name.find_first_of(" ,");
+  return end == std::string::npos ? name : name.substr(0, end);
+}
+}  // namespace
+
+ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
+                      const std::vector<std::wstring>& environment, DWORD timeoutMs) {
+  ChildRun run;
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+    run.startError = GetLastError();
+    return run;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inheritable, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = writeEnd;
+  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+  std::vector<wchar_t> block = EnvironmentWith(environment);
+  // In the program's own folder, as a maintainer would run it there.
+  const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+  // The tests bring their windows to the front, as a user's click would; Windows lets a program
+  // do that only when the one in front allows it.
+  AllowSetForegroundWindow(ASFW_ANY);
+  PROCESS_INFORMATION process = {};
+  run.started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
+                               folder.c_str(), &startup, &process) != FALSE;
+  if (!run.started) run.startError = GetLastError();
+  CloseHandle(writeEnd);
+  if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+  if (!run.started) {
+    CloseHandle(readEnd);
+    return run;
+  }
+  const DWORD start = GetTickCount();
+  char buffer[4096];
+  for (;;) {
+    DWORD available = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available) {
+      DWORD got = 0;
+      if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+      run.output.append(buffer, got);
+    }
+    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
+      run.finished = true;
+      break;
+    }
+    if (GetTickCount() - start > timeoutMs) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, 5000);
+      break;
+    }
+  }
+  // What is still in the pipe once the program ended.
+  DWORD got = 0;
+  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
+    run.output.append(buffer, got);
+  GetExitCodeProcess(process.hProcess, &run.exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(readEnd);
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+GoogleTestRun ReadGoogleTest(const std::string& output) {
+  GoogleTestRun run;
+  TestOutcome* current = nullptr;
+  for (const std::string& line : Lines(output)) {
+    if (StartsWith(line, "[ RUN      ] ")) {
+      run.tests.push_back(TestOutcome{NameIn(line), TestOutcome::Passed, {}});
+      current = &run.tests.back();
+    } else if (current && StartsWith(line, "[       OK ] ")) {
+      current = nullptr;
+    } else if (current && StartsWith(line, "[  FAILED  ] ")) {
+      current->result = TestOutcome::Failed;
+      current = nullptr;
+    } else if (current && StartsWith(line, "[  SKIPPED ] ")) {
+      current->result = TestOutcome::Skipped;
+      current = nullptr;
+    } else if (current) {
+      current->detail.push_back(line);
+    } else if (StartsWith(line, "[==========] ") && line.find(" ran.") != std::string::npos) {
+      run.completed = true;
+    }
+  }
+  if (current) {
+    current->result = TestOutcome::Failed;
+    current->detail.push_back("(the program ended before this test finished)");
+  }
+  return run;
+}

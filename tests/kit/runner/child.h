@@ -1,0 +1,37 @@
+// Runs one of the kit's test programs with its output caught, and reads what GoogleTest said of
+// each test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct ChildRun {
+  bool started = false;
+  DWORD startError = 0;
+  bool finished = false;  // false: killed after the time it was given
+  DWORD exitCode = 0;
+  std::string output;  // standard output and error together, as written
+};
+
+// `environment`: NAME=value entries added to this program's own environment.
+ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
+                      const std::vector<std::wstring>& environment, DWORD timeoutMs);
+
+// The lines of a text, without their ends (LF or CR LF).
+std::vector<std::string> Lines(const std::string& text);
+
+struct TestOutcome {
+  enum Result { Passed, Failed, Skipped };
+  std::string name;
+  Result result = Passed;
+  std::vector<std::string> detail;  // what it printed: a failure's message, a skip's reason
+};
+
+struct GoogleTestRun {
+  std::vector<TestOutcome> tests;
+  bool completed = false;  // GoogleTest reached its summary
+};
+
+GoogleTestRun ReadGoogleTest(const std::string& output);
