@@ -22,6 +22,10 @@ else
   )
 fi
 
+# Installed without what they recommend: Xorg would bring a login manager's seat service, which
+# the tests' dummy screen has no use for.
+without_recommends=" xserver-xorg-core xserver-xorg-video-dummy "
+
 missing=()
 while read -r name status; do
   [ "$status" = "installed" ] || missing+=("$name")
@@ -56,4 +60,10 @@ if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
-apt-get install -y -q "${missing[@]}"
+plain=()
+bare=()
+for package in "${missing[@]}"; do
+  if [[ $without_recommends == *" $package "* ]]; then bare+=("$package"); else plain+=("$package"); fi
+done
+[ ${#plain[@]} -eq 0 ] || apt-get install -y -q "${plain[@]}"
+[ ${#bare[@]} -eq 0 ] || apt-get install -y -q --no-install-recommends "${bare[@]}"
