@@ -42,6 +42,14 @@ inline HWND TopLevelWindowOf(DWORD processId, const wchar_t* className) {
   return search.found;
 }
 
+// The screen's pixels per inch, as this program is told them.
+inline int ScreenDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
 // The height the screen measures for the form's font face, MS Sans Serif, at this height: 13
 // at -11 on Windows at 96 pixels per inch, the text height the form was laid out with.
 inline int MeasuredTextHeight(int fontHeight) {

@@ -281,13 +281,6 @@ bool BringToFront(HWND window) {
   return WaitUntil(2000, [&] { return GetForegroundWindow() == window; });
 }
 
-int ScreenDpi() {
-  HDC screen = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return dpi;
-}
-
 namespace {
 // A top-down 32-bit picture and a memory DC to draw it with.
 class Picture {

@@ -63,8 +63,6 @@ void ClickCentreOf(HWND window);
 void PressKey(WORD virtualKey);
 // Makes the window the active one, as a task switch does; false if it did not become active.
 bool BringToFront(HWND window);
-// The screen's pixels per inch.
-int ScreenDpi();
 
 // Whether this runs under Wine rather than Windows, for the few checks that only one can make.
 bool IsWine();

@@ -4,28 +4,12 @@
 #include <cstdlib>
 
 #include "expected_messages.h"
+#include "laid_out.h"
 #include "paths.h"
 #include "real_drive_answer.h"
 #include "screen.h"
 
 namespace {
-
-// The layout as the form describes it, at 96 pixels per inch; the HighDpi checks take 120 and 144.
-bool LaidOutAt96Dpi() {
-  return ScreenDpi() == 96;
-}
-#define KELVORN_SKIP_UNLESS_96_DPI()                                                             \
-  if (!LaidOutAt96Dpi())                                                                         \
-  GTEST_SKIP() << "checks the layout at 96 pixels per inch, and this screen has " << ScreenDpi() \
-               << " (the HighDpi checks take 120 and 144)"
-
-// The sizes below are the description's as they stand, since the form's font measures 13 at 96
-// dpi, as the form was laid out; where it measures otherwise, the layout is rightly scaled.
-void ExpectTheFontTheFormWasLaidOutWith() {
-  ASSERT_EQ(MeasuredTextHeight(-11), 13)
-      << "MS Sans Serif at -11 measures otherwise here than on Windows at 96 dpi, so the window "
-         "and its button are scaled and these sizes do not hold";
-}
 
 TEST(Window, OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame) {
   KELVORN_SKIP_UNLESS_96_DPI();

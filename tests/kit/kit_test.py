@@ -108,8 +108,7 @@ def whole_kit(build, kit_zip, parent):
     if expect_line(lines, "Administrator: ", "rights") != "Administrator: yes":
         fault("the results do not say it ran as administrator (as it does under Wine)")
     for step in STEPS:
-        if not expect_line(lines, f"{step}: passed", f"passed step {step}"):
-            continue
+        expect_line(lines, f"{step}: passed", f"passed step {step}")
     if not any(line.startswith("Left out here") for line in lines):
         fault("the results do not say which checks they leave out")
     if "e2e_tests-win32: HighDpi: not run: needs 120 or 144 dpi" not in lines:

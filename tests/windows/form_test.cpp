@@ -8,8 +8,8 @@
 
 #include "check/disk_check.h"
 #include "fake_drive.h"
-#include "desktop.h"
 #include "dialog_watch.h"
+#include "laid_out.h"
 #include "ui/Unit1.h"
 #include "vcl/application.h"
 
@@ -42,24 +42,9 @@ class StoredForm : public testing::Test {
   }
 };
 
-// Whether this screen is the one the form was laid out for: 96 pixels per inch, at which its
-// font, MS Sans Serif at -11, measures 13 (as on Windows). Elsewhere the form is rightly scaled,
-// which the end-to-end HighDpi checks take.
-bool LaidOutForThisScreen(int& dpi, int& measured) {
-  HDC screen = GetDC(nullptr);
-  dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  measured = MeasuredTextHeight(-11);
-  return dpi == 96 && measured == 13;
-}
-
 TEST_F(StoredForm, TakesTheDescribedSizesOnTheScreenItWasLaidOutFor) {
-  int dpi = 0, measured = 0;
-  if (!LaidOutForThisScreen(dpi, measured)) {
-    GTEST_SKIP() << "the form was laid out at 96 pixels per inch with a text height of 13; this "
-                    "screen has "
-                 << dpi << " and measures " << measured << ", so the form is scaled";
-  }
+  KELVORN_SKIP_UNLESS_96_DPI();
+  ExpectTheFontTheFormWasLaidOutWith();
   TForm1 form;
   DfmError error;
   ASSERT_TRUE(form.Load(error)) << "line " << error.line << ": " << error.message;

@@ -14,20 +14,15 @@
 
 namespace {
 
-// The program under test: the shipped one, or a copy the runner names to see a check fail.
-std::wstring Program() {
-  return ShippedProgram();
-}
-
 const std::wstring kVersionText = std::to_wstring(KELVORN_VERSION_MAJOR) + L"." +
                                   std::to_wstring(KELVORN_VERSION_MINOR) + L"." +
                                   std::to_wstring(KELVORN_VERSION_PATCH) + L".0";
 
 std::vector<BYTE> VersionInfo() {
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(Program().c_str(), &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(ShippedProgram().c_str(), &ignored);
   std::vector<BYTE> info(size);
-  if (size && !GetFileVersionInfoW(Program().c_str(), 0, size, info.data())) info.clear();
+  if (size && !GetFileVersionInfoW(ShippedProgram().c_str(), 0, size, info.data())) info.clear();
   return info;
 }
 
@@ -134,13 +129,13 @@ class ManifestContext {
   }
 
  private:
-  const std::wstring program_ = Program();
+  const std::wstring program_ = ShippedProgram();
   HANDLE context_ = INVALID_HANDLE_VALUE;
   DWORD error_ = 0;
 };
 
 TEST(ProgramResources, TheManifestNamesTheVersionAndBindsCommonControlsSix) {
-  const std::wstring program = Program();
+  const std::wstring program = ShippedProgram();
   HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(image, nullptr);
   HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
