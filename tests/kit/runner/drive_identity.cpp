@@ -2,6 +2,7 @@
 
 #include <winioctl.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -34,20 +35,29 @@ DriveIdentity AskWindowsForTheDriveIdentity() {
   query.QueryType = PropertyStandardQuery;
   std::vector<BYTE> answer(4096);
   DWORD returned = 0;
-  identity.answered =
-      DeviceIoControl(drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, answer.data(),
-                      static_cast<DWORD>(answer.size()), &returned, nullptr) != FALSE &&
-      returned >= sizeof(STORAGE_DEVICE_DESCRIPTOR);
-  if (!identity.answered) {
-    identity.error = GetLastError();
-  } else {
+  if (DeviceIoControl(drive, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, answer.data(),
+                      static_cast<DWORD>(answer.size()), &returned, nullptr)) {
     answer.resize(returned);
-    const auto* descriptor = reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(answer.data());
-    identity.vendor = Field(answer, descriptor->VendorIdOffset);
-    identity.product = Field(answer, descriptor->ProductIdOffset);
-    identity.revision = Field(answer, descriptor->ProductRevisionOffset);
+    identity = IdentityFromDescriptor(answer);
+  } else {
+    identity.error = GetLastError();
   }
   CloseHandle(drive);
+  return identity;
+}
+
+DriveIdentity IdentityFromDescriptor(const std::vector<BYTE>& answer) {
+  DriveIdentity identity;
+  if (answer.size() < sizeof(STORAGE_DEVICE_DESCRIPTOR)) {
+    identity.error = ERROR_INSUFFICIENT_BUFFER;
+    return identity;
+  }
+  STORAGE_DEVICE_DESCRIPTOR descriptor;
+  memcpy(&descriptor, answer.data(), sizeof descriptor);
+  identity.answered = true;
+  identity.vendor = Field(answer, descriptor.VendorIdOffset);
+  identity.product = Field(answer, descriptor.ProductIdOffset);
+  identity.revision = Field(answer, descriptor.ProductRevisionOffset);
   return identity;
 }
 

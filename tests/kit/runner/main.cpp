@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "check/disk_check.h"
 #include "child.h"
 #include "drive_identity.h"
 #include "facts.h"
 #include "press.h"
 #include "report.h"
 #include "sha256.h"
+#include "verdict.h"
 
 namespace {
-
-// The two messages as the dialog shows them.
-const wchar_t kFound[] = L"\u68C0\u6D4B\u5230 VMware Workstation!!!";
-const wchar_t kTestInVMware[] = L"\u8BF7\u5728VMware\u4E2D\u6D4B\u8BD5!";
 
 // What the window and the dialog load by name after start-up, and a few more names that Windows
 // programs load by name, under which the planted DLL lies beside a copy of each program.
@@ -239,48 +235,18 @@ class Kit {
     return static_cast<DWORD>(seconds > 0 ? seconds : 15) * 1000;
   }
 
-  // How a press ended, or the fault in it; false when it failed.
-  bool JudgePress(const PressOutcome& press, std::wstring& told) const {
-    if (!press.started) {
-      told = L"could not start it (error " + std::to_wstring(press.startError) + L")";
-      return false;
-    }
-    if (!press.windowFound) {
-      told = L"its window with the button did not come up";
-      return false;
-    }
-    if (press.hung) {
-      told = L"it stopped answering after the press";
-      return false;
-    }
-    if (press.exitCode != 0) {
-      told = press.exitCode < 0 ? L"it did not end when its window was closed"
-                                : L"it ended with exit status " + std::to_wstring(press.exitCode);
-      return false;
-    }
-    if (press.message && press.text != kFound && press.text != kTestInVMware) {
-      told = L"it showed a message of neither kind: " + Quoted(press.text);
-      return false;
-    }
-    told = press.message ? L"showed " + Quoted(press.text) + L" captioned " + Quoted(press.caption)
-                         : L"showed no message";
-    return true;
-  }
-
   void RealDrive() {
     if (!facts_.administrator) {
       Record(L"real-drive", Outcome::NotRun, kAdministratorHint, true);
       return;
     }
     const DriveIdentity identity = AskWindowsForTheDriveIdentity();
-    std::wstring expected;
     if (identity.answered) {
-      expected = IsVMwareDiskText(AsInquiryText(identity)) ? kFound : kTestInVMware;
       report_.Detail(L"  Windows' storage query names drive 0: vendor " +
                      Quoted(Widen(identity.vendor)) + L", product " +
                      Quoted(Widen(identity.product)) + L", revision " +
                      Quoted(Widen(identity.revision)) + L"; the text rule gives " +
-                     Quoted(expected) + L" for it");
+                     Quoted(ExpectedMessageFor(identity)) + L" for it");
     } else {
       report_.Detail(L"  Windows' storage query did not answer for drive 0 (error " +
                      std::to_wstring(identity.error) + L"): the messages alone are recorded");
@@ -293,15 +259,9 @@ class Kit {
         continue;
       }
       const PressOutcome press = PressOnce(root_ + width.program, AnswerWaitMs());
-      std::wstring told;
-      bool fine = JudgePress(press, told);
-      if (fine && press.message && identity.answered && press.text != expected) {
-        told += L", which contradicts the text rule for the identity Windows reports (" +
-                Quoted(expected) + L")";
-        fine = false;
-      } else if (fine && !press.message) {
-        told += L": the drive did not answer the pass-through, and a press then ends quietly";
-      }
+      const PressVerdict verdict = JudgeRealDrivePress(press, identity);
+      const bool fine = verdict.fine;
+      const std::wstring& told = verdict.told;
       report_.Detail(std::wstring(L"  ") + width.shown + L": " + told);
       summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + told;
       passed = passed && fine;
@@ -336,8 +296,9 @@ class Kit {
         continue;
       }
       const PressOutcome press = PressOnce(copy, AnswerWaitMs());
-      std::wstring told;
-      bool fine = JudgePress(press, told);
+      PressVerdict verdict = JudgePress(press);
+      bool fine = verdict.fine;
+      std::wstring& told = verdict.told;
       std::string loads;
       size_t before = 0;
       std::vector<std::wstring> after;

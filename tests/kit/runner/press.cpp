@@ -89,9 +89,7 @@ PressOutcome PressOnce(const std::wstring& program, DWORD answerWaitMs) {
     outcome.windowFound = false;
   }
   if (WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0) {
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    outcome.exitCode = static_cast<long>(code);
+    outcome.ended = GetExitCodeProcess(process.hProcess, &outcome.exitCode) != FALSE;
   } else {
     TerminateProcess(process.hProcess, 99);
     WaitForSingleObject(process.hProcess, 5000);

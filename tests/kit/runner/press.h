@@ -14,7 +14,8 @@ struct PressOutcome {
   bool message = false;
   std::wstring caption;  // the message's
   std::wstring text;
-  long exitCode = -1;  // -1: it did not end after the close
+  bool ended = false;  // after its window was closed
+  DWORD exitCode = 0;
 };
 
 // `answerWaitMs`: how long the press is given to show a message.
