@@ -60,10 +60,6 @@ std::wstring Widen(const std::string& text) {
   return FromCodePage(text, CP_UTF8);
 }
 
-std::wstring Quoted(const std::wstring& text) {
-  return L"\"" + text + L"\"";
-}
-
 std::wstring FolderOfThisProgram() {
   wchar_t path[32768];
   const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
@@ -260,11 +256,9 @@ class Kit {
       }
       const PressOutcome press = PressOnce(root_ + width.program, AnswerWaitMs());
       const PressVerdict verdict = JudgeRealDrivePress(press, identity);
-      const bool fine = verdict.fine;
-      const std::wstring& told = verdict.told;
-      report_.Detail(std::wstring(L"  ") + width.shown + L": " + told);
-      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + told;
-      passed = passed && fine;
+      report_.Detail(std::wstring(L"  ") + width.shown + L": " + verdict.told);
+      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + verdict.told;
+      passed = passed && verdict.fine;
     }
     Record(L"real-drive", passed ? Outcome::Passed : Outcome::Failed, summary);
   }
@@ -297,8 +291,6 @@ class Kit {
       }
       const PressOutcome press = PressOnce(copy, AnswerWaitMs());
       PressVerdict verdict = JudgePress(press);
-      bool fine = verdict.fine;
-      std::wstring& told = verdict.told;
       std::string loads;
       size_t before = 0;
       std::vector<std::wstring> after;
@@ -313,15 +305,17 @@ class Kit {
                        L" was loaded once the program's own code had begun");
       }
       if (!after.empty()) {
-        fine = false;
-        told = std::to_wstring(after.size()) +
-               L" planted DLL loads once the program's own code had begun";
+        verdict.fine = false;
+        verdict.told = std::to_wstring(after.size()) +
+                       L" planted DLL loads once the program's own code had begun";
       } else {
-        told += L"; no planted DLL was loaded once its code had begun";
-        if (before) told += L" (" + std::to_wstring(before) + L" before its entry, by the loader)";
+        verdict.told += L"; no planted DLL was loaded once its code had begun";
+        if (before) {
+          verdict.told += L" (" + std::to_wstring(before) + L" before its entry, by the loader)";
+        }
       }
-      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + told;
-      passed = passed && fine;
+      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + verdict.told;
+      passed = passed && verdict.fine;
     }
     Record(L"planted-dlls", passed ? Outcome::Passed : Outcome::Failed, summary);
   }

@@ -6,10 +6,6 @@
 #include "tests/expected_messages.h"
 
 namespace {
-std::wstring Quoted(const std::wstring& text) {
-  return L"\"" + text + L"\"";
-}
-
 PressVerdict Fault(std::wstring told) {
   return {false, std::move(told)};
 }

@@ -7,6 +7,11 @@
 #include "drive_identity.h"
 #include "press.h"
 
+// A text as the kit's results quote it.
+inline std::wstring Quoted(const std::wstring& text) {
+  return L"\"" + text + L"\"";
+}
+
 struct PressVerdict {
   bool fine = false;
   std::wstring told;  // how the press ended, or the fault in it
