@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls_form.h"
+#include "window_menu.h"
 
 namespace {
 
@@ -46,10 +47,9 @@ TEST_P(BorderStyle, GivesItsFrameAroundTheDescribedClientArea) {
   EXPECT_EQ(client.bottom, 90);
 
   if (GetParam().fixed) {
-    if (HMENU menu = GetSystemMenu(window, FALSE)) {
-      for (UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE}) {
-        EXPECT_EQ(GetMenuState(menu, command, MF_BYCOMMAND), static_cast<UINT>(-1)) << command;
-      }
+    // The window menu as Windows gives a fixed-size window's.
+    if (GetSystemMenu(window, FALSE)) {
+      EXPECT_EQ(WindowMenuCommands(window), FixedSizeWindowMenu());
     }
     const RECT before = [&] {
       RECT rect;

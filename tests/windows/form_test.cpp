@@ -10,6 +10,7 @@
 #include "fake_drive.h"
 #include "dialog_watch.h"
 #include "laid_out.h"
+#include "window_menu.h"
 #include "ui/Unit1.h"
 #include "vcl/application.h"
 
@@ -82,12 +83,9 @@ TEST_F(StoredForm, BuildsTForm1WithItsBoundButtonAndHandlers) {
   EXPECT_EQ(font.lfWeight, FW_BOLD);
   EXPECT_NE(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0), 0);
-  // A fixed dialog frame offers neither sizing nor minimising nor maximising.
-  HMENU menu = GetSystemMenu(form.Handle(), FALSE);
-  EXPECT_EQ(GetMenuState(menu, SC_SIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
-  EXPECT_EQ(GetMenuState(menu, SC_MINIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
-  EXPECT_EQ(GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND), static_cast<UINT>(-1));
-  EXPECT_NE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
+  // A fixed dialog frame's window menu offers Move and Close alone: no Restore, Size, Minimize
+  // or Maximize, not even greyed.
+  EXPECT_EQ(WindowMenuCommands(form.Handle()), FixedSizeWindowMenu());
 
   // While the form is disabled, as under a modal box, a click that still reaches the button
   // starts nothing.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "program_manifest.h"
 #include "test_files.h"
 
 namespace {
@@ -135,14 +136,8 @@ class ManifestContext {
 };
 
 TEST(ProgramResources, TheManifestNamesTheVersionAndBindsCommonControlsSix) {
-  const std::wstring program = ShippedProgram();
-  HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(image, nullptr);
-  HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24) /* RT_MANIFEST */);
-  ASSERT_NE(found, nullptr) << "no manifest";
-  const char* text = static_cast<const char*>(LockResource(LoadResource(image, found)));
-  const std::string manifest(text, SizeofResource(image, found));
-  FreeLibrary(image);
+  const std::string manifest = ProgramManifest(ShippedProgram());
+  ASSERT_FALSE(manifest.empty()) << "no manifest";
   const std::string identity = "name=\"Kelvorn.Kelvorn\" version=\"" +
                                std::string(kVersionText.begin(), kVersionText.end()) + "\"";
   EXPECT_NE(manifest.find(identity), std::string::npos) << manifest;
