@@ -24,13 +24,11 @@ build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64
 	@echo "SHA-256 of the shipped programs:"
 	@sha256sum dist/Kelvorn.exe dist/win64/Kelvorn.exe
 
-# Every test: natively (with the build's own rules and a brief run of each fuzzer), then under
-# Wine for both widths.
+# Every test: natively (with the build's own rules and a brief run of each fuzzer) and under
+# Wine for both widths, in one run where independent tests go side by side; it ends with the
+# slowest tests and their times.
 test: build build-fuzz windows-kit
-	ctest --preset host
-	ctest --preset fuzz
-	ctest --preset win64
-	ctest --preset win32
+	python3 scripts/run_tests.py $(JOBS)
 
 # The download: dist/Kelvorn-<version>.zip with both programs, the guide for users, BUILDINFO
 # and SHA256SUMS. SIGN_PKCS12=path signs both programs, with the password read from the file

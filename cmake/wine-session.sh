@@ -1,11 +1,26 @@
 #!/bin/bash
-# Starts and stops what the Windows tests run in: a private Xvfb screen and private Wine
-# prefixes under the build folder, made once and kept for the next run.
+# Starts and stops what the Windows tests run in: private X screens and private Wine prefixes
+# under the build folder. One prefix, the template, is made by wineboot and set up once; every
+# prefix a test runs in is a clone of it, made when first asked for and kept for later runs.
+# A clone shares the template's program files (system32, syswow64, winsxs: what Wine writes
+# only when it updates a prefix, which it then does for each clone alike) by hard links and has
+# copies of the rest, so that it costs a few megabytes and no wineboot of its own.
 #
-#   wine-session.sh start BUILD_DIR [win32|win64]   screen up, prefixes made, wineservers kept
-#   wine-session.sh stop BUILD_DIR                  wineservers and the screens stopped
+#   wine-session.sh start BUILD_DIR win32|win64
+#       the template made (once); the default prefix up
+#   wine-session.sh stop BUILD_DIR
+#       every wineserver and screen of the session stopped
+#   wine-session.sh up BUILD_DIR win32|win64 NAME
+#       the prefix NAME up: cloned when missing, its screen, wineserver and services running.
+#       A name ending in -120dpi or -144dpi gets that many pixels per inch, others 96.
 #   wine-session.sh fresh BUILD_DIR win32|win64 NAME
-#       makes the prefix NAME anew, set up as the others are, on a display of its own
+#       the prefix NAME made anew from the template, and up
+#   wine-session.sh clone BUILD_DIR win32|win64 FOLDER
+#       a clone of the template at FOLDER, for a run outside the session (no screen, no server)
+#   wine-session.sh copy BUILD_DIR win32|win64 FOLDER
+#       a copy of the template at FOLDER that shares nothing with it
+#   wine-session.sh screen BUILD_DIR win32|win64 NAME
+#       a screen of the session's of that name, started when missing; prints its display
 #   wine-session.sh monitors BUILD_DIR win32|win64 above|below COMMAND...
 #       runs COMMAND in the prefix prefix-2monitors, on a desktop of two monitors whose second
 #       lies to the right of the first, its top above or below the first's; made when first
@@ -15,44 +30,21 @@ action=$1
 build=$2
 arch=${3:-win32}
 state=$(realpath -m "$build")/wine
+template=$state/template
 mkdir -p "$state"
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=$arch
+export LANG=${LANG:-C.UTF-8}
 
-# The prefixes and the pixels per inch of each. Each shows its desktop on a screen of its own on
-# the session's display (the first on screen 0, and so on): Wine draws a prefix's desktop as one
-# window on its screen, and desktops stacked on one screen hide one another from screen captures.
-prefixes=(prefix prefix-120dpi prefix-144dpi)
-prefix_dpi=(96 120 144)
+# What a clone shares with the template rather than copies.
+shared_trees=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
 
 reg() { # prefix, then the arguments of 'wine reg add'
   local prefix=$1
   shift
   WINEPREFIX=$prefix wine reg add "$@" /f </dev/null >/dev/null 2>&1
-}
-
-configure_prefix() { # prefix, dpi, desktop (a virtual desktop: yes or no)
-  local prefix=$1 dpi=$2 desktop=${3:-yes}
-  # Debian's Wine does not find its own fonts by itself; without Marlett the caption buttons
-  # show letters instead of their glyphs.
-  cp /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/" 2>/dev/null || true
-  # One virtual desktop of a fixed size, so every run sees the same screen; without one, Wine's
-  # windows lie on the X screen itself and its monitors are Wine's.
-  if [ "$desktop" = yes ]; then
-    reg "$prefix" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default
-    reg "$prefix" 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768
-  fi
-  reg "$prefix" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi"
-  reg "$prefix" 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
-    /v LogPixels /t REG_DWORD /d "$dpi"
-  # Chinese text in the dialogs falls back to WenQuanYi Micro Hei.
-  local face
-  for face in Tahoma 'Microsoft Sans Serif' 'MS Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
-    reg "$prefix" 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
-  done
 }
 
 # The wineserver outlives this script: it must not hold on to the caller's output, or ctest
@@ -62,21 +54,65 @@ keep_server() { # prefix
   WINEPREFIX=$1 wineserver -p </dev/null >/dev/null 2>&1
 }
 
-make_prefix() { # prefix, dpi, desktop
-  local prefix=$1 dpi=$2 desktop=${3:-yes}
-  if [ -f "$prefix/.kelvorn-ready" ]; then
-    keep_server "$prefix"
+stop_server() { # prefix
+  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
+  WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+}
+
+set_dpi() { # prefix, pixels per inch
+  reg "$1" 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2"
+  reg "$1" 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$2"
+}
+
+# The prefix every clone starts from; remade when Wine is no longer the one that made it.
+make_template() {
+  local made_by
+  made_by=$(wine --version 2>/dev/null || echo unknown)
+  if [ -f "$template/.kelvorn-ready" ] && [ "$(cat "$template/.kelvorn-ready")" = "$made_by" ]; then
     return 0
   fi
-  rm -rf "$prefix"
-  WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1
-  if [ ! -d "$prefix/drive_c/windows/system32" ]; then
-    echo "wineboot did not make the prefix $prefix" >&2
+  # The clones of an older template go with it.
+  stop
+  local old
+  for old in "$state"/prefix*; do [ -d "$old" ] && rm -rf "$old"; done
+  rm -rf "$template"
+  WINEPREFIX=$template wineboot -i </dev/null >/dev/null 2>&1 || true
+  if [ ! -d "$template/drive_c/windows/system32" ]; then
+    echo "wineboot did not make the prefix $template" >&2
     exit 1
   fi
-  keep_server "$prefix"
-  configure_prefix "$prefix" "$dpi" "$desktop"
-  touch "$prefix/.kelvorn-ready"
+  # Debian's Wine does not find its own fonts by itself; without Marlett the caption buttons
+  # show letters instead of their glyphs.
+  cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
+  # One virtual desktop of a fixed size, so every run sees the same screen; without one, Wine's
+  # windows lie on the X screen itself and its monitors are Wine's.
+  reg "$template" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default
+  reg "$template" 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768
+  set_dpi "$template" 96
+  # Chinese text in the dialogs falls back to WenQuanYi Micro Hei.
+  local face
+  for face in Tahoma 'Microsoft Sans Serif' 'MS Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+    reg "$template" 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$face" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei'
+  done
+  # Written out whole, and nothing left running in it: the clones copy it as it lies.
+  stop_server "$template"
+  echo "$made_by" >"$template/.kelvorn-ready"
+}
+
+clone_template() { # folder
+  local folder=$1 tree
+  rm -rf "$folder"
+  mkdir -p "$folder"
+  # Everything but the shared trees is copied; the shared trees are linked file by file.
+  (cd "$template" && find . -mindepth 1 \( -path ./drive_c/windows/system32 \
+    -o -path ./drive_c/windows/syswow64 -o -path ./drive_c/windows/winsxs \) -prune -o -print0 |
+    cpio -0 -pdm --quiet "$folder")
+  for tree in "${shared_trees[@]}"; do
+    [ -d "$template/$tree" ] && cp -al "$template/$tree" "$folder/$tree"
+  done
+  rm -f "$folder/.kelvorn-ready"
 }
 
 # Starts an X server that picks a free display itself and writes its number to descriptor 3;
@@ -97,27 +133,51 @@ start_x_server() { # name, command...
   echo ":$(tr -d '\n' <"$state/$name.raw")"
 }
 
-start() {
-  if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
-    echo "Wine session already running on $(cat "$state/display")"
+# The screen of a prefix: one display each, since Wine's mouse input reaches only the first
+# screen of a display and desktops stacked on one screen hide one another from screen captures.
+screen_of() { # name
+  local name=$1
+  if [ -f "$state/xvfb-$name.pid" ] && kill -0 "$(cat "$state/xvfb-$name.pid")" 2>/dev/null; then
+    echo ":$(tr -d '\n' <"$state/xvfb-$name.raw")"
   else
-    local screens=()
-    for index in "${!prefixes[@]}"; do screens+=(-screen "$index" 1280x1024x24); done
-    start_x_server xvfb Xvfb "${screens[@]}" -nolisten tcp >"$state/display"
+    start_x_server "xvfb-$name" Xvfb -screen 0 1280x1024x24 -nolisten tcp
   fi
-  local display index
-  display=$(cat "$state/display")
-  # Each prefix keeps its wineserver and its services until stop, so the tests do not each pay
-  # for a start. wine-run.sh finds each one's screen in `screens`.
-  : >"$state/screens"
-  for index in "${!prefixes[@]}"; do
-    DISPLAY=$display.$index make_prefix "$state/${prefixes[$index]}" "${prefix_dpi[$index]}"
-    echo "${prefixes[$index]} $display.$index" >>"$state/screens"
-  done
-  for index in "${!prefixes[@]}"; do
-    DISPLAY=$display.$index WINEPREFIX=$state/${prefixes[$index]} wineboot </dev/null >/dev/null 2>&1
-  done
-  echo "Wine session ready on $display"
+}
+
+dpi_of() { # name
+  case $1 in
+    *-120dpi) echo 120 ;;
+    *-144dpi) echo 144 ;;
+    *) echo 96 ;;
+  esac
+}
+
+# Brings the prefix NAME up on a screen of its own; `anew` makes it from the template again.
+up() { # name, anew (yes or no)
+  with_lock template step-template "$build" "$arch"
+  # Each prefix is brought up by one caller at a time; others go on at once.
+  with_lock "prefix-$1" step-up "$build" "$arch" "$1" "${2:-no}"
+}
+
+bring_up() { # name, anew
+  local name=$1 anew=$2 prefix=$state/$1 display
+  display=$(screen_of "$name")
+  if [ "$anew" = yes ] || [ ! -f "$prefix/.kelvorn-ready" ]; then
+    [ -d "$prefix" ] && stop_server "$prefix"
+    clone_template "$prefix"
+    local dpi
+    dpi=$(dpi_of "$name")
+    [ "$dpi" = 96 ] || DISPLAY=$display set_dpi "$prefix" "$dpi"
+    touch "$prefix/.kelvorn-ready"
+  fi
+  if [ ! -f "$prefix/.kelvorn-started" ]; then
+    # Each prefix keeps its wineserver and its services until stop, so the tests do not each
+    # pay for a start; the services start now, away from the output of the test.
+    keep_server "$prefix"
+    DISPLAY=$display WINEPREFIX=$prefix wineboot </dev/null >/dev/null 2>&1 || true
+    touch "$prefix/.kelvorn-started"
+  fi
+  echo "$display" >"$prefix.display"
 }
 
 # The desktop of two monitors: an X server of its own with two outputs, which Wine reports as two
@@ -126,7 +186,11 @@ start() {
 two_monitor_prefix=prefix-2monitors
 
 start_two_monitors() {
-  if [ -f "$state/xorg.pid" ] && kill -0 "$(cat "$state/xorg.pid")" 2>/dev/null; then return 0; fi
+  local prefix=$state/$two_monitor_prefix
+  if [ -f "$state/xorg.pid" ] && kill -0 "$(cat "$state/xorg.pid")" 2>/dev/null &&
+    [ -f "$prefix.display" ]; then
+    return 0
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "not run: the desktop of two monitors needs Xorg with its dummy driver, which starts" \
       "here only as root" >&2
@@ -168,12 +232,18 @@ CONF
   # Both monitors are on before Wine first looks, which it does when its prefix starts.
   DISPLAY=$display xrandr --addmode DUMMY1 800x600
   place_monitors "$display" above
-  DISPLAY=$display make_prefix "$state/$two_monitor_prefix" 96 no
+  if [ ! -f "$prefix/.kelvorn-ready" ]; then
+    clone_template "$prefix"
+    # No virtual desktop: Wine's windows lie on the X screen and its monitors are Xorg's outputs.
+    WINEPREFIX=$prefix wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f \
+      </dev/null >/dev/null 2>&1
+    touch "$prefix/.kelvorn-ready"
+  fi
+  keep_server "$prefix"
   # Wine's services start now, away from the output of the test that asked for the desktop.
-  DISPLAY=$display WINEPREFIX=$state/$two_monitor_prefix wineboot </dev/null >/dev/null 2>&1
-  grep -v "^$two_monitor_prefix " "$state/screens" >"$state/screens.new" || true
-  echo "$two_monitor_prefix $display" >>"$state/screens.new"
-  mv "$state/screens.new" "$state/screens"
+  DISPLAY=$display WINEPREFIX=$prefix wineboot </dev/null >/dev/null 2>&1 || true
+  touch "$prefix/.kelvorn-started"
+  echo "$display" >"$prefix.display"
 }
 
 place_monitors() { # display, layout
@@ -198,61 +268,75 @@ monitors() { # arch, layout, command...
   local status=0
   setsid --wait "$0" started-monitors "$build" "$arch" || status=$?
   [ $status -eq 0 ] || exit $status
-  local display
-  display=$(awk -v name="$two_monitor_prefix" '$1 == name {print $2}' "$state/screens")
-  place_monitors "$display" "$layout"
+  place_monitors "$(cat "$state/$two_monitor_prefix.display")" "$layout"
   KELVORN_WINE_PREFIX=$two_monitor_prefix "$@"
 }
 
-fresh() { # arch, name
-  local name=$2 display
-  # A display of its own: Wine's mouse input reaches only the first screen of a display.
-  if [ -f "$state/xvfb-$name.pid" ] && kill -0 "$(cat "$state/xvfb-$name.pid")" 2>/dev/null; then
-    display=":$(tr -d '\n' <"$state/xvfb-$name.raw")"
-  else
-    display=$(start_x_server "xvfb-$name" Xvfb -screen 0 1280x1024x24 -nolisten tcp)
-  fi
-  [ -d "$state/$name" ] && WINEPREFIX=$state/$name wineserver -k 2>/dev/null || true
-  rm -rf "${state:?}/$name"
-  DISPLAY=$display make_prefix "$state/$name" 96
-  # Wine's desktop started while the prefix was made, before its virtual desktop was set: the
-  # prefix's programs start anew, and its services away from the output of the test.
-  keep_server "$state/$name"
-  DISPLAY=$display WINEPREFIX=$state/$name wineboot </dev/null >/dev/null 2>&1
-  grep -v "^$name " "$state/screens" >"$state/screens.new" || true
-  echo "$name $display" >>"$state/screens.new"
-  mv "$state/screens.new" "$state/screens"
-  echo "made the prefix $name anew on $display"
-}
-
 stop() {
-  local name
-  for name in "${prefixes[@]}" "$two_monitor_prefix" $(awk '{print $1}' "$state/screens" 2>/dev/null); do
-    [ -d "$state/$name" ] && WINEPREFIX=$state/$name wineserver -k 2>/dev/null || true
+  local prefix server
+  for prefix in "$state"/prefix*/ "$template/"; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=${prefix%/} wineserver -k 2>/dev/null || true
+    rm -f "${prefix%/}/.kelvorn-started"
   done
-  local server
-  for server in "$state"/xorg.pid "$state"/xvfb-*.pid; do
+  for server in "$state"/xorg.pid "$state"/xvfb*.pid; do
     [ -f "$server" ] || continue
     kill "$(cat "$server")" 2>/dev/null || true
     rm -f "$server"
   done
-  if [ -f "$state/xvfb.pid" ]; then
-    kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-    rm -f "$state/xvfb.pid"
-  fi
-  echo "Wine session stopped"
+  rm -f "$state"/prefix*.display
+}
+
+# Runs one of this script's own steps holding the session's lock of that name, which one caller
+# holds at a time. The lock is flock's alone: what the step starts to outlive it (screens,
+# wineservers) does not inherit it.
+with_lock() { # name, step, arguments...
+  local name=$1
+  shift
+  flock -o "$state/.$name.lock" "$0" "$@"
 }
 
 case $action in
   # In a session of its own: the test runner ends the process group of the test that started
-  # the session, and with it the screen and Wine's services.
+  # the session, and with it the screens and Wine's services.
   start) exec setsid --wait "$0" started-session "$build" "$arch" ;;
-  started-session) start ;;
-  stop) stop ;;
-  monitors) shift 2; monitors "$@" ;;
-  started-monitors) start_two_monitors ;;
-  # Its wineserver outlives the test that asked for it, as the session's do.
+  started-session)
+    up prefix
+    echo "Wine session ready: template $template, prefix on $(cat "$state/prefix.display")"
+    ;;
+  stop)
+    with_lock template step-stop "$build" "$arch"
+    echo "Wine session stopped"
+    ;;
+  up) exec setsid --wait "$0" started-up "$build" "$arch" "${4:?a prefix name}" ;;
+  started-up) up "$4" ;;
   fresh) exec setsid --wait "$0" made-fresh "$build" "$arch" "${4:?a prefix name}" ;;
-  made-fresh) fresh "$arch" "$4" ;;
-  *) echo "usage: $0 start|stop BUILD_DIR" >&2; exit 2 ;;
+  made-fresh)
+    up "$4" yes
+    echo "made the prefix $4 anew on $(cat "$state/$4.display")"
+    ;;
+  clone)
+    with_lock template step-template "$build" "$arch"
+    clone_template "${4:?a folder}"
+    ;;
+  copy)
+    with_lock template step-template "$build" "$arch"
+    rm -rf "${4:?a folder}"
+    cp -a "$template" "$4"
+    rm -f "$4/.kelvorn-ready"
+    ;;
+  screen) exec setsid --wait "$0" started-screen "$build" "$arch" "${4:?a screen name}" ;;
+  started-screen) with_lock "screen-$4" step-screen "$build" "$arch" "$4" ;;
+  monitors) shift 2; monitors "$@" ;;
+  started-monitors)
+    with_lock template step-template "$build" "$arch"
+    with_lock monitors step-monitors "$build" "$arch"
+    ;;
+  # The steps taken under a lock.
+  step-template) make_template ;;
+  step-up) bring_up "$4" "$5" ;;
+  step-stop) stop ;;
+  step-screen) screen_of "$4" ;;
+  step-monitors) start_two_monitors ;;
+  *) echo "usage: $0 start|stop|up|fresh|clone|copy|screen|monitors BUILD_DIR ..." >&2; exit 2 ;;
 esac

@@ -9,6 +9,8 @@ Exit status: 0 when both programs are identical to the build; 1 when something d
 the check could not be made (the commit is not in this clone, the download is unreadable).
 
 usage: verify_release.py ZIP
+  KELVORN_VERIFY_BUILDS  a folder where each build is kept and found again by the next check of a
+                         download of the same commit, with the same toolchain
 """
 import hashlib
 import os
@@ -22,7 +24,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from program_build import ARCHES, build_program, first_difference  # noqa: E402
-from toolchain import installed_version  # noqa: E402
+from toolchain import installed_version, toolchain_packages  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -121,6 +123,33 @@ def without_signature(program, work, name):
     return open(unsigned, "rb").read()
 
 
+# A folder where each build is kept for the next check of a download of the same commit: the
+# tests check several downloads of one commit. A build is kept under its commit, width,
+# SOURCE_DATE_EPOCH and the toolchain packages installed, all that goes into its bytes.
+KEPT_BUILDS = os.environ.get("KELVORN_VERIFY_BUILDS")
+
+
+def kept_name(commit, arch, environment):
+    key = "\n".join([commit, arch, environment.get("SOURCE_DATE_EPOCH", "")] +
+                    [f"{package} {version}" for package, version in
+                     sorted(toolchain_packages().items())])
+    return os.path.join(KEPT_BUILDS, hashlib.sha256(key.encode()).hexdigest() + ".exe")
+
+
+def kept_build(commit, arch, environment):
+    if not KEPT_BUILDS or not os.path.exists(kept_name(commit, arch, environment)):
+        return None
+    print(f"{arch}: the build of commit {commit} kept in {KEPT_BUILDS}")
+    return open(kept_name(commit, arch, environment), "rb").read()
+
+
+def keep_build(commit, arch, environment, built):
+    if KEPT_BUILDS:
+        os.makedirs(KEPT_BUILDS, exist_ok=True)
+        with open(kept_name(commit, arch, environment), "wb") as out:
+            out.write(built)
+
+
 def main():
     if len(sys.argv) != 2:
         print("usage: verify_release.py ZIP (or: make verify-release ZIP=path/to/Kelvorn-x.y.z.zip)",
@@ -161,7 +190,11 @@ def main():
         print(f"building both programs from commit {commit} in {work} ...")
         verdicts = []
         for arch, name in ARCHES:
-            built = build_program(tree, arch, os.path.join(work, "build"), environment=environment)
+            built = kept_build(commit, arch, environment)
+            if built is None:
+                built = build_program(tree, arch, os.path.join(work, "build"),
+                                      environment=environment)
+                keep_build(commit, arch, environment, built)
             shipped = files.get(name)
             if shipped is None:
                 verdicts.append(f"{name} is missing from the download")

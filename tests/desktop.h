@@ -4,14 +4,18 @@
 
 #include <windows.h>
 
-// Waits until `done` holds, checking every 50 ms; false if it never did within `waitMs`.
+// Waits until `done` holds; false if it never did within `waitMs`. It looks again at once at
+// first and then less and less often, up to every 50 ms: most of what the tests wait for comes
+// within milliseconds, and a fixed 50 ms between looks added up to minutes over a run.
 template <class Condition>
 bool WaitUntil(DWORD waitMs, Condition done) {
   const DWORD start = GetTickCount();
+  DWORD pause = 1;
   for (;;) {
     if (done()) return true;
     if (GetTickCount() - start > waitMs) return false;
-    Sleep(50);
+    Sleep(pause);
+    if (pause < 50) pause = pause * 2 < 50 ? pause * 2 : 50;
   }
 }
 

@@ -217,6 +217,9 @@ int DrawnIcons(HWND dialog) {
 }
 
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs) {
+  // A box is visible a moment before it is activated, and its owner's hook may move it when it
+  // is: a click in that moment lands where the box no longer is.
+  WaitUntil(waitMs, [&] { return GetForegroundWindow() == dialog; });
   for (int attempt = 0; attempt < 3; ++attempt) {
     ClickCentreOf(button);
     if (WaitUntil(waitMs, [&] { return !IsWindow(dialog); })) return true;

@@ -13,6 +13,10 @@ import shutil
 import subprocess
 import sys
 
+SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake",
+                       "wine-session.sh")
+ARCH = "win32"  # the comparison runs in the 32-bit build
+
 
 def registry_values(path):
     """The registry file as {(key, value name): data}, without the times Wine stamps on keys."""
@@ -77,17 +81,23 @@ def changes(before, after, program_name):
     return {tuple(part.replace(program_name, "<program>") for part in change) for change in found}
 
 
+def session(build, *arguments):
+    return subprocess.run([SESSION, arguments[0], build, ARCH] + list(arguments[1:]), check=True,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True).stdout.strip()
+
+
 def run(build, driver, program, window_class, name):
-    state = os.path.join(build, "wine")
     prefix = os.path.join(build, "writes-nothing", name)
     shutil.rmtree(prefix, ignore_errors=True)
     os.makedirs(os.path.dirname(prefix), exist_ok=True)
-    # The session's prefix, as its wineserver last wrote it; both runs start from the same copy.
-    shutil.copytree(os.path.join(state, "prefix"), prefix, symlinks=True)
-    with open(os.path.join(state, "display")) as display:
-        env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-                   DISPLAY=display.read().strip(), KELVORN_PROGRAM_UNDER_TEST="Z:" + program,
-                   KELVORN_WINDOW_CLASS=window_class)
+    # The session's template, from which every prefix of the tests is made; both runs start from
+    # the same, in copies that share no file with it, so that a write to one shows there alone.
+    session(build, "copy", prefix)
+    # A screen of the test's own, where no other desktop lies.
+    display = session(build, "screen", "writes-nothing")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+               DISPLAY=display, KELVORN_PROGRAM_UNDER_TEST="Z:" + program,
+               KELVORN_WINDOW_CLASS=window_class)
     env.pop("KELVORN_SCREENSHOTS", None)
     # Everything the run starts, the wineserver too, is stopped before the snapshot, so that the
     # registry is on disk.

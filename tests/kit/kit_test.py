@@ -11,7 +11,9 @@ cmd.exe in a fresh 64-bit prefix, where both widths run.
 - Wine reporting Windows XP: the test programs are reported as unable to start there, the steps
   that can run do.
 
-usage: kit_test.py BUILD_DIR KIT_ZIP
+Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
+
+usage: kit_test.py whole|altered|winxp BUILD_DIR KIT_ZIP
 """
 import os
 import shutil
@@ -22,7 +24,6 @@ import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
-PREFIX = "prefix-kit"
 PROGRAMS = ["unit_tests", "disk_check_tests", "real_drive_tests", "show_message_tests",
             "form_tests", "program_resources_tests", "e2e_tests"]
 STEPS = ["checksums", "real-drive", "planted-dlls"] + [
@@ -32,6 +33,7 @@ STEPS = ["checksums", "real-drive", "planted-dlls"] + [
 PLANTED = "uxtheme,dwmapi,msimg32"
 
 faults = []
+prefix = "prefix-kit"  # the prefix of the case that runs, made fresh for it
 
 
 def fault(text):
@@ -48,7 +50,7 @@ def unpack(kit_zip, parent):
 
 def run_kit(build, folder, steps, version=None):
     """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output)."""
-    environment = dict(os.environ, KELVORN_WINE_PREFIX=PREFIX, KELVORN_KIT_NO_PAUSE="1",
+    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1",
                        WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b")
     if version:
         environment["KELVORN_WINE_VERSION"] = version
@@ -118,14 +120,11 @@ def whole_kit(build, kit_zip, parent):
     return folder
 
 
-def altered_kit(build, passed_folder, parent):
+def altered_kit(build, kit_zip, parent):
     """The kit with one byte of the 32-bit program's window caption changed after the build."""
     folder = tempfile.mkdtemp(prefix="kelvorn kit 改 ", dir=parent)
-    for name in os.listdir(passed_folder):
-        source = os.path.join(passed_folder, name)
-        if name.startswith("kit-"):
-            continue  # what the first run wrote
-        (shutil.copytree if os.path.isdir(source) else shutil.copy)(source, os.path.join(folder, name))
+    with zipfile.ZipFile(kit_zip) as kit:
+        kit.extractall(folder)
     program = os.path.join(folder, "Kelvorn.exe")
     data = open(program, "rb").read()
     caption = b"Caption = ' Kelvorn 2010-04-01'"
@@ -152,8 +151,9 @@ def altered_kit(build, passed_folder, parent):
         print("the altered kit failed, naming what failed, as it must")
 
 
-def on_windows_xp(build, passed_folder):
-    status, output = run_kit(build, passed_folder, ["real-drive", "unit_tests"], version="winxp")
+def on_windows_xp(build, kit_zip, parent):
+    folder = unpack(kit_zip, parent)
+    status, output = run_kit(build, folder, ["real-drive", "unit_tests"], version="winxp")
     print(output)
     lines = output.split("\n")
     if not any(line.startswith("Windows: Windows 5.1 ") for line in lines):
@@ -168,17 +168,23 @@ def on_windows_xp(build, passed_folder):
         fault(f"on Windows XP the kit ended with exit status {status}")
 
 
+CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp}
+
+
 def main():
-    build, kit_zip = (os.path.abspath(a) for a in sys.argv[1:3])
+    case = sys.argv[1]
+    build, kit_zip = (os.path.abspath(a) for a in sys.argv[2:4])
+    if case not in CASES:
+        raise SystemExit(f"no case {case}: one of {', '.join(CASES)}")
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
+    global prefix
+    prefix = f"prefix-kit-{case}"
     subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
-                    PREFIX], check=True)
+                    prefix], check=True)
     parent = tempfile.mkdtemp(prefix="kelvorn-kit-")
     try:
-        folder = whole_kit(build, kit_zip, parent)
-        altered_kit(build, folder, parent)
-        on_windows_xp(build, folder)
+        CASES[case](build, kit_zip, parent)
     finally:
         shutil.rmtree(parent, ignore_errors=True)
     for text in faults:

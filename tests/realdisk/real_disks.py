@@ -202,9 +202,10 @@ def qemu_disks():
 def prepare_share(share, build, programs, planted_dlls, driver, kit_zip):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
-    # A prefix of the guest's own: a copy of the session's, which its wineserver may still use.
-    subprocess.run(["cp", "-a", os.path.join(build, "wine", "prefix"), os.path.join(share, "prefix")],
-                   check=True)
+    # A prefix of the guest's own, made as the session makes each of its prefixes: a clone of
+    # the session's template, which no wineserver uses.
+    subprocess.run([os.path.join(HERE, "..", "..", "cmake", "wine-session.sh"), "clone", build,
+                    "win64", os.path.join(share, "prefix")], check=True, stdin=subprocess.DEVNULL)
     for folder, source in programs.items():
         os.makedirs(os.path.join(share, "programs", folder))
         shutil.copy(source, os.path.join(share, "programs", folder, "Kelvorn.exe"))
@@ -389,7 +390,7 @@ def main():
     try:
         cores, seconds = boot(kernel_path, initrd, share, console)
     finally:
-        # The prefix's copy is over a gigabyte; the logs, traces and results stay.
+        # The prefix's clone goes; the logs, traces and results stay.
         shutil.rmtree(os.path.join(share, "prefix"), ignore_errors=True)
     print(f"guest: kernel {version}, {cores} processors, {seconds:.0f} s")
     for name in ("guest.log", "driver.log"):

@@ -116,9 +116,11 @@ def throwaway_signer(work):
     return path("ca.pem"), path("signer.p12"), path("password")
 
 
-def verify(repository, download):
-    """(exit status, what it printed, its verdict line)."""
-    done = run([sys.executable, os.path.join(repository, "scripts", "verify_release.py"), download])
+def verify(repository, download, kept_builds):
+    """(exit status, what it printed, its verdict line). The downloads are all of one commit:
+    the first check builds it, the others find that build kept."""
+    done = run([sys.executable, os.path.join(repository, "scripts", "verify_release.py"), download],
+               env=dict(os.environ, KELVORN_VERIFY_BUILDS=kept_builds))
     verdicts = [line for line in done.stdout.splitlines() if line.startswith("VERDICT:")]
     return done.returncode, done.stdout + done.stderr, verdicts[-1] if verdicts else ""
 
@@ -180,7 +182,7 @@ def main():
          f"NOT CHECKED: commit {'0' * 40} is not in this clone"),
     ]
     for what, download, status, verdict in cases:
-        code, output, shown = verify(repository, download)
+        code, output, shown = verify(repository, download, os.path.join(work, "kept-builds"))
         print(f"{what}: exit {code}, {shown}")
         check(code == status and verdict in shown,
               f"{what}: wanted exit {status} and a verdict with '{verdict}', got exit {code}:\n"

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Runs the tests of every build (host, fuzz, win64, win32) in one ctest run, so that independent
+tests of all of them run side by side, then prints the slowest tests with their times.
+
+Each test that shows windows under Wine takes one of the run's desktops (ctest's resource
+"desktop"), so that no two share a screen, a prefix or the input; the rest run beside them, up to
+the run's number of jobs.
+
+usage: run_tests.py JOBS [CTEST ARGUMENTS...]
+  KELVORN_TEST_JOBS      tests at a time (default: twice JOBS, at least 3: most of them wait on
+                         Wine far more than they compute)
+  KELVORN_TEST_DESKTOPS  desktops (default: JOBS + 1, at least 2)
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build")
+BUILDS = ["host", "fuzz", "win64", "win32"]
+SLOWEST = 12
+
+
+def main():
+    jobs = max(1, int(sys.argv[1]))
+    tests = int(os.environ.get("KELVORN_TEST_JOBS") or max(3, 2 * jobs))
+    desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or max(2, jobs + 1))
+    present = [name for name in BUILDS
+               if os.path.exists(os.path.join(BUILD, name, "CTestTestfile.cmake"))]
+    with open(os.path.join(BUILD, "CTestTestfile.cmake"), "w") as listing:
+        listing.write("# Made by scripts/run_tests.py: every build's tests in one run.\n")
+        listing.write("subdirs(" + " ".join(f'"{name}"' for name in present) + ")\n")
+    spec = os.path.join(BUILD, "resources.json")
+    with open(spec, "w") as out:
+        json.dump({"version": {"major": 1, "minor": 0},
+                   "local": [{"desktop": [{"id": str(i), "slots": 1} for i in range(desktops)]}]},
+                  out)
+        out.write("\n")
+
+    print(f"Running the tests of {', '.join(present)}: {tests} at a time, {desktops} desktops",
+          flush=True)
+    started = time.monotonic()
+    command = ["ctest", "--test-dir", BUILD, "-j", str(tests), "--resource-spec-file", spec,
+               "--output-on-failure"] + sys.argv[2:]
+    done = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            errors="replace")
+    times = []
+    finished = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) .*?\s([\d.]+) sec")
+    for line in done.stdout:
+        print(line, end="", flush=True)
+        match = finished.match(line)
+        if match:
+            times.append((float(match.group(2)), match.group(1)))
+    status = done.wait()
+    wall = time.monotonic() - started
+
+    print(f"\nThe slowest tests ({len(times)} ran in {wall:.0f} s of wall time, "
+          f"{sum(t for t, _ in times):.0f} s in all):")
+    for seconds, name in sorted(times, reverse=True)[:SLOWEST]:
+        print(f"  {seconds:8.1f} s  {name}")
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
