@@ -196,6 +196,15 @@ start_two_monitors() {
       "here only as root" >&2
     return 77
   fi
+  # Wine learns of a second monitor through XRandR, which it loads if it can; without it Wine
+  # reports one monitor whatever the desktop has. Debian's Wine only recommends it.
+  local machine=x86_64-linux-gnu package=libxrandr2
+  [ "$arch" = win32 ] && machine=i386-linux-gnu package=libxrandr2:i386
+  if [ ! -e "/usr/lib/$machine/libXrandr.so.2" ]; then
+    echo "not run: $arch Wine sees more than one monitor only with $package, which is not" \
+      "installed (apt-get install $package)" >&2
+    return 77
+  fi
   local conf=$state/xorg-2monitors.conf
   cat >"$conf" <<'CONF'
 Section "ServerFlags"

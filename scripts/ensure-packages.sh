@@ -26,16 +26,19 @@ fi
 # the tests' dummy screen has no use for.
 without_recommends=" xserver-xorg-core xserver-xorg-video-dummy "
 
-missing=()
-while read -r name status; do
-  [ "$status" = "installed" ] || missing+=("$name")
-done < <(
-  for package in "${packages[@]}"; do
-    state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    echo "$package ${state:-absent}"
-  done
-)
+missing_packages() {
+  missing=()
+  while read -r name status; do
+    [ "$status" = "installed" ] || missing+=("$name")
+  done < <(
+    for package in "${packages[@]}"; do
+      state=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+      echo "$package ${state:-absent}"
+    done
+  )
+}
 
+missing_packages
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 needs_i386=false
@@ -54,16 +57,51 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# One set-up at a time: another clone's `make` may be installing the same packages, and apt
+# takes its lock for each step. Wait for it, saying so, and look again at what is missing.
+mkdir -p /var/lock
+exec 9>>/var/lock/kelvorn-packages.lock
+if ! flock -n 9; then
+  echo "Waiting for another Kelvorn set-up that is installing packages (up to 20 minutes)..."
+  flock -w 1200 9 || { echo "The other set-up did not finish in 20 minutes." >&2; exit 1; }
+fi
+missing_packages
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+# apt-get, waiting while another program holds one of apt's locks: dpkg's lock apt waits for
+# itself when told, the lock of the package lists it does not.
+apt_get() {
+  local waited=0 status log
+  log=$(mktemp)
+  while :; do
+    status=0
+    apt-get -o DPkg::Lock::Timeout=60 "$@" 2>"$log" || status=$?
+    cat "$log" >&2
+    if [ $status -eq 0 ]; then
+      rm -f "$log"
+      return 0
+    fi
+    if ! grep -q -e "Could not get lock" -e "Unable to acquire" -e "Unable to lock" "$log" ||
+      [ $waited -ge 1200 ]; then
+      rm -f "$log"
+      return $status
+    fi
+    echo "Waiting for the package manager, which another program is using (up to 20 minutes)..."
+    sleep 10
+    waited=$((waited + 10))
+  done
+}
+
 echo "Installing missing Debian packages: ${missing[*]}"
 if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
+apt_get update -q
 plain=()
 bare=()
 for package in "${missing[@]}"; do
   if [[ $without_recommends == *" $package "* ]]; then bare+=("$package"); else plain+=("$package"); fi
 done
-[ ${#plain[@]} -eq 0 ] || apt-get install -y -q "${plain[@]}"
-[ ${#bare[@]} -eq 0 ] || apt-get install -y -q --no-install-recommends "${bare[@]}"
+[ ${#plain[@]} -eq 0 ] || apt_get install -y -q "${plain[@]}"
+[ ${#bare[@]} -eq 0 ] || apt_get install -y -q --no-install-recommends "${bare[@]}"

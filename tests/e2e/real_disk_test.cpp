@@ -15,6 +15,7 @@
 //   KELVORN_REAL_DISK_SWITCH  the switch folder, as a Windows path
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,7 +26,9 @@
 
 namespace {
 
-// The guest emulates its processor in software: everything takes many times longer there.
+// The guest emulates its processor in software: everything takes many times longer there, and
+// the first program of each width also starts that width's half of Wine.
+constexpr DWORD kWindowWaitMs = 120000;
 constexpr DWORD kAnswerWaitMs = 30000;
 // How long a press that gets no answer is given to show a message all the same.
 constexpr DWORD kSilenceWaitMs = 4000;
@@ -60,6 +63,23 @@ bool SwitchDiskTo(const std::string& name) {
   return WaitUntil(kSwitchWaitMs, [&] { return ReadWhole(ready) == name + "\n"; });
 }
 
+// How long each step of a run took, printed at its end: the guest's time goes into these.
+class Steps {
+ public:
+  void Took(const char* step) {
+    const DWORD now = GetTickCount();
+    char text[64];
+    wsprintfA(text, "%s%s %lu ms", told_.empty() ? "" : ", ", step, now - last_);
+    told_ += text;
+    last_ = now;
+  }
+  const std::string& Told() const { return told_; }
+
+ private:
+  DWORD last_ = GetTickCount();
+  std::string told_;
+};
+
 void DismissWithOk(HWND dialog) {
   const std::vector<HWND> buttons = ChildrenOfClass(dialog, L"Button");
   ASSERT_EQ(buttons.size(), 1u);
@@ -80,11 +100,13 @@ class RealDiskRun : public testing::Test {
         << "unknown expectation " << expectation_;
     ASSERT_TRUE(SwitchDiskTo(name_)) << "the guest did not point drive 0 at the disk";
 
-    RunningProgram running(Widen(program_));
+    Steps steps;
+    RunningProgram running(Widen(program_), {}, L"TForm1", kWindowWaitMs);
     const HWND main = running.MainWindow();
     ASSERT_NE(main, nullptr) << "the window did not come up";
     const HWND button = OnlyButtonOf(main);
     ASSERT_NE(button, nullptr);
+    steps.Took("window");
 
     ClickCentreOf(button);
     if (expectation_ == "none") {
@@ -99,16 +121,22 @@ class RealDiskRun : public testing::Test {
     } else {
       const HWND dialog = running.WaitForDialog(kAnswerWaitMs);
       ASSERT_NE(dialog, nullptr) << "no message after the press";
+      steps.Took("message");
       EXPECT_EQ(WindowText(dialog), L"Kelvorn");
       EXPECT_EQ(DialogText(dialog), expectation_ == "found" ? kFound : kTestInVMware)
           << "the wrong message";
+      const bool inFront = WaitUntil(5000, [&] { return GetForegroundWindow() == dialog; });
+      steps.Took(inFront ? "in front" : "not in front");
       DismissWithOk(dialog);
       ASSERT_TRUE(running.IsResponsive());
       EXPECT_TRUE(IsWindowEnabled(main));
     }
+    steps.Took(expectation_ == "none" ? "two silent presses" : "dismissed");
 
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(running.WaitForExit(20000), 0);
+    steps.Took("ended");
+    std::printf("%s: %s\n", name_.c_str(), steps.Told().c_str());
   }
 
  private:

@@ -63,7 +63,7 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
 
 RunningProgram::RunningProgram(const std::wstring& path,
                                const std::vector<std::wstring>& environment,
-                               const std::wstring& windowClass) {
+                               const std::wstring& windowClass, DWORD windowWaitMs) {
   std::vector<wchar_t> block;
   wchar_t* inherited = GetEnvironmentStringsW();
   for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
@@ -89,8 +89,10 @@ RunningProgram::RunningProgram(const std::wstring& path,
     std::fwprintf(stderr, L"cannot start %ls: error %lu\n", path.c_str(), GetLastError());
     return;
   }
-  WaitForInputIdle(process_.hProcess, 10000);
-  WaitUntil(15000, [&] {
+  const DWORD started = GetTickCount();
+  WaitForInputIdle(process_.hProcess, windowWaitMs);
+  const DWORD waited = GetTickCount() - started;
+  WaitUntil(waited < windowWaitMs ? windowWaitMs - waited : 0, [&] {
     mainWindow_ = TopLevelWindowOf(process_.dwProcessId, windowClass.c_str());
     return mainWindow_ != nullptr;
   });

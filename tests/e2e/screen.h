@@ -14,9 +14,9 @@
 class RunningProgram {
  public:
   // Starts `path` with extra environment variables ("NAME=value") and waits for its main window,
-  // the first visible window of `windowClass`.
+  // the first visible window of `windowClass`, for up to `windowWaitMs`.
   RunningProgram(const std::wstring& path, const std::vector<std::wstring>& environment = {},
-                 const std::wstring& windowClass = L"TForm1");
+                 const std::wstring& windowClass = L"TForm1", DWORD windowWaitMs = 25000);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
