@@ -1,5 +1,6 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build build-fuzz test run fuzz bench release windows-kit verify-release clean packages
+.PHONY: all build build-fuzz test run fuzz bench bench-tests release windows-kit verify-release clean \
+        packages
 
 JOBS ?= $(shell nproc)
 
@@ -72,6 +73,11 @@ fuzz: build-fuzz
 # instructions of one check (BENCH_RUNS start-ups each, default 21).
 bench: build
 	scripts/bench.sh
+
+# How long `make test` takes on two processors, as the README's figures are measured: a fresh
+# clone of this commit, built and tested with `taskset -c 0,1 ... JOBS=2`.
+bench-tests: packages
+	scripts/bench_tests.sh
 
 clean:
 	rm -rf build dist
