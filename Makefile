@@ -1,6 +1,6 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build build-fuzz test run fuzz bench bench-tests release windows-kit verify-release clean \
-        packages
+.PHONY: all build build-fuzz test run fuzz bench bench-tests wine-templates release windows-kit \
+        verify-release clean packages
 
 JOBS ?= $(shell nproc)
 
@@ -28,8 +28,13 @@ build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64
 # Every test: natively (with the build's own rules and a brief run of each fuzzer) and under
 # Wine for both widths, in one run where independent tests go side by side; it ends with the
 # slowest tests and their times.
-test: build build-fuzz windows-kit
+test: wine-templates build build-fuzz windows-kit
 	python3 scripts/run_tests.py $(JOBS)
+
+# The Wine prefixes every Windows test's prefix is cloned from, made while the build runs.
+wine-templates: packages
+	cmake/wine-session.sh prepare build/win32 win32
+	cmake/wine-session.sh prepare build/win64 win64
 
 # The download: dist/Kelvorn-<version>.zip with both programs, the guide for users, BUILDINFO
 # and SHA256SUMS. SIGN_PKCS12=path signs both programs, with the password read from the file

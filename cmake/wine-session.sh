@@ -15,6 +15,8 @@
 #       A name ending in -120dpi or -144dpi gets that many pixels per inch, others 96.
 #   wine-session.sh fresh BUILD_DIR win32|win64 NAME
 #       the prefix NAME made anew from the template, and up
+#   wine-session.sh prepare BUILD_DIR win32|win64
+#       the template made in the background, for a session to come; returns at once
 #   wine-session.sh clone BUILD_DIR win32|win64 FOLDER
 #       a clone of the template at FOLDER, for a run outside the session (no screen, no server)
 #   wine-session.sh copy BUILD_DIR win32|win64 FOLDER
@@ -324,6 +326,10 @@ case $action in
     up "$4" yes
     echo "made the prefix $4 anew on $(cat "$state/$4.display")"
     ;;
+  prepare)
+    setsid "$0" started-prepare "$build" "$arch" </dev/null >"$state/prepare.log" 2>&1 &
+    ;;
+  started-prepare) with_lock template step-template "$build" "$arch" ;;
   clone)
     with_lock template step-template "$build" "$arch"
     clone_template "${4:?a folder}"

@@ -16,7 +16,7 @@ else
     wine wine32:i386 wine64 fonts-wine
     # What the tests need of what Wine only recommends: XRandR, through which Wine sees more
     # than one monitor (without it 32-bit Wine reports one, whatever the desktop has).
-    libxrandr2 libxrandr2:i386
+    libxrandr2:amd64 libxrandr2:i386
     xvfb xdotool imagemagick fonts-wqy-microhei faketime
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     clang clang-format libclang-rt-14-dev valgrind

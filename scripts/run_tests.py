@@ -48,8 +48,12 @@ def main():
     done = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             errors="replace")
     times = []
-    finished = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (\S+) .*?\s([\d.]+) sec")
+    finished = re.compile(r"^\[.*?\]\s*\d+/\d+ Test\s+#\d+: (\S+) .*?\s([\d.]+) sec")
+    moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#)")
     for line in done.stdout:
+        # When each test started and ended, in seconds from the start of the run.
+        if moved.match(line):
+            line = f"[{time.monotonic() - started:4.0f} s] {line}"
         print(line, end="", flush=True)
         match = finished.match(line)
         if match:

@@ -220,13 +220,26 @@ int DrawnIcons(HWND dialog) {
 
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs) {
   // A box is visible a moment before it is activated, and its owner's hook may move it when it
-  // is: a click in that moment lands where the box no longer is.
+  // is: a click in that moment lands where the box no longer is. And it takes clicks once its
+  // thread has shown it and waits for input.
   WaitUntil(waitMs, [&] { return GetForegroundWindow() == dialog; });
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    ClickCentreOf(button);
-    if (WaitUntil(waitMs, [&] { return !IsWindow(dialog); })) return true;
+  DWORD owner = 0;
+  GetWindowThreadProcessId(dialog, &owner);
+  if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, owner)) {
+    WaitForInputIdle(process, waitMs);
+    CloseHandle(process);
   }
-  return false;
+  // Each click is followed by a second's wait, and another while the box is still up, within
+  // three times `waitMs` in all: a click that came too soon costs a second, not `waitMs`. One
+  // that lands after the box went falls on the desktop beside the window, never on its button.
+  const DWORD start = GetTickCount();
+  const DWORD budget = 3 * waitMs;
+  const DWORD retryMs = waitMs < 1000 ? waitMs : 1000;
+  while (GetTickCount() - start < budget) {
+    ClickCentreOf(button);
+    if (WaitUntil(retryMs, [&] { return !IsWindow(dialog); })) return true;
+  }
+  return !IsWindow(dialog);
 }
 
 std::wstring Widen(std::string_view ascii) {
