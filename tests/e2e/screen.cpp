@@ -89,13 +89,20 @@ RunningProgram::RunningProgram(const std::wstring& path,
     std::fwprintf(stderr, L"cannot start %ls: error %lu\n", path.c_str(), GetLastError());
     return;
   }
+  // The window is waited for itself: WaitForInputIdle was seen in the real-disk guest to return
+  // only at its time limit, however soon the window was up.
   const DWORD started = GetTickCount();
-  WaitForInputIdle(process_.hProcess, windowWaitMs);
-  const DWORD waited = GetTickCount() - started;
-  WaitUntil(waited < windowWaitMs ? windowWaitMs - waited : 0, [&] {
+  WaitUntil(windowWaitMs, [&] {
     mainWindow_ = TopLevelWindowOf(process_.dwProcessId, windowClass.c_str());
     return mainWindow_ != nullptr;
   });
+  if (mainWindow_) {
+    // The window's thread has taken every message sent before this one: it is made and shown.
+    const DWORD waited = GetTickCount() - started;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_NORMAL,
+                        waited < windowWaitMs ? windowWaitMs - waited : 1, &ignored);
+  }
   // Let the first paint finish before anyone looks at it.
   Sleep(300);
 }
@@ -221,20 +228,16 @@ int DrawnIcons(HWND dialog) {
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs) {
   // A box is visible a moment before it is activated, and its owner's hook may move it when it
   // is: a click in that moment lands where the box no longer is. And it takes clicks once its
-  // thread has shown it and waits for input.
+  // thread has shown it and has taken every message sent before.
   WaitUntil(waitMs, [&] { return GetForegroundWindow() == dialog; });
-  DWORD owner = 0;
-  GetWindowThreadProcessId(dialog, &owner);
-  if (HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, owner)) {
-    WaitForInputIdle(process, waitMs);
-    CloseHandle(process);
-  }
-  // Each click is followed by a second's wait, and another while the box is still up, within
-  // three times `waitMs` in all: a click that came too soon costs a second, not `waitMs`. One
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_NORMAL, waitMs, &ignored);
+  // Each click is followed by half a second's wait, and another while the box is still up, within
+  // three times `waitMs` in all: a click that came too soon costs half a second, not `waitMs`. One
   // that lands after the box went falls on the desktop beside the window, never on its button.
   const DWORD start = GetTickCount();
   const DWORD budget = 3 * waitMs;
-  const DWORD retryMs = waitMs < 1000 ? waitMs : 1000;
+  const DWORD retryMs = waitMs < 500 ? waitMs : 500;
   while (GetTickCount() - start < budget) {
     ClickCentreOf(button);
     if (WaitUntil(retryMs, [&] { return !IsWindow(dialog); })) return true;

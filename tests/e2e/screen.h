@@ -50,7 +50,7 @@ std::wstring DialogText(HWND dialog);
 int DrawnIcons(HWND dialog);
 
 // Clicks `button` until `dialog` is gone, for up to three times `waitMs`, once the box is in
-// front and its thread waits for input (for up to `waitMs` each): Wine now and then drops a
+// front and its thread has taken the messages before (for up to `waitMs` each): Wine now and then drops a
 // click that arrives while it is still bringing the box forward. True when the dialog went.
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs);
 
