@@ -50,8 +50,8 @@ std::wstring DialogText(HWND dialog);
 int DrawnIcons(HWND dialog);
 
 // Clicks `button` until `dialog` is gone, for up to three times `waitMs`, once the box is in
-// front and its thread has taken the messages before (for up to `waitMs` each): Wine now and then drops a
-// click that arrives while it is still bringing the box forward. True when the dialog went.
+// front and its thread has taken the messages before (for up to `waitMs` each): Wine now and then
+// drops a click that arrives while it is still bringing the box forward. True when the dialog went.
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs);
 
 // An ASCII text (a path, a class name) as the wide text Windows' W functions take.

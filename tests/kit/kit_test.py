@@ -1,25 +1,33 @@
 #!/usr/bin/env python3
 """The Windows test kit as a maintainer meets it, under Wine: unpacked into a fresh folder outside
 the build tree whose path holds spaces and Chinese characters, run-tests.cmd is run by Wine's
-cmd.exe in a fresh 64-bit prefix, where both widths run.
+cmd.exe in a fresh 64-bit prefix, where both widths run. Wine's drive does not answer the direct
+SCSI pass-through, so the step on the real drive is never passed here: it is "not run".
 
-- The whole kit: KIT PASSED, exit status 0, and kit-results.txt in the kit's folder in UTF-8 with
-  a byte order mark and CR LF, naming the system, every step and its result, the checks left
-  out, the verdict, and at its end where it lies.
-- The kit with one byte of the 32-bit program's window caption altered after the build: KIT
-  FAILED, naming the checksums and the window's tests, exit status not 0.
-- Wine reporting Windows XP: the test programs are reported as unable to start there, the steps
-  that can run do.
+- whole: the whole kit says KIT PASSED with the count of steps that ran and why real-drive did
+  not, exit status 0, and kit-results.txt in the kit's folder in UTF-8 with a byte order mark and
+  CR LF, naming the system, every step and its result with its details under it, the checks left
+  out, the verdict, and at its end where it lies. A partial run after it keeps its results apart.
+- altered: the kit with one byte of the 32-bit program's window caption altered after the
+  build: KIT FAILED, naming the checksums and the window's tests, exit status not 0.
+- winxp: Wine reporting Windows XP: the test programs are reported as unable to start there,
+  the steps that can run do, and the verdict counts them.
+- faults: what a maintainer may meet: a program that crashes on the press (told a crash within
+  seconds), one that shows nothing (never passed), a DLL dropped beside a test program (failed
+  by the checksums), a kit without its runner, a kit folder too deep for Windows' path limit, an
+  answer time of many characters, and no pause when run from a script.
 
 Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
 
-usage: kit_test.py whole|altered|winxp BUILD_DIR KIT_ZIP
+usage: kit_test.py whole|altered|winxp|faults BUILD_DIR KIT_ZIP [SILENT_STANDIN CRASH_STANDIN]
 """
+import hashlib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,6 +39,8 @@ STEPS = ["checksums", "real-drive", "planted-dlls"] + [
 # What the window and the dialog load by name after start-up: Windows' own search order for them,
 # as in the real-disk guest, so that the planted DLLs beside the copies can be found.
 PLANTED = "uxtheme,dwmapi,msimg32"
+# Wine's drive refuses the pass-through with ERROR_NOT_SUPPORTED.
+NOT_ANSWERED = "drive 0 does not answer the direct SCSI pass-through (error 50)"
 
 faults = []
 prefix = "prefix-kit"  # the prefix of the case that runs, made fresh for it
@@ -41,19 +51,23 @@ def fault(text):
     faults.append(text)
 
 
-def unpack(kit_zip, parent):
-    folder = tempfile.mkdtemp(prefix="kelvorn kit 测试 ", dir=parent)
+def unpack(kit_zip, parent, name="kelvorn kit 测试 "):
+    folder = tempfile.mkdtemp(prefix=name, dir=parent)
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(folder)
     return folder
 
 
-def run_kit(build, folder, steps, version=None):
+def run_kit(build, folder, steps, version=None, pause=False, extra=None):
     """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output)."""
-    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1",
+    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix,
                        WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b")
+    environment.pop("KELVORN_KIT_ANSWER_SECONDS", None)
+    if not pause:
+        environment["KELVORN_KIT_NO_PAUSE"] = "1"
     if version:
         environment["KELVORN_WINE_VERSION"] = version
+    environment.update(extra or {})
     done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd"] + steps,
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=3600)
@@ -61,19 +75,19 @@ def run_kit(build, folder, steps, version=None):
     return done.returncode, output
 
 
-def results_of(folder):
-    path = os.path.join(folder, "kit-results.txt")
+def results_of(folder, name="kit-results.txt"):
+    path = os.path.join(folder, name)
     if not os.path.exists(path):
-        fault(f"no kit-results.txt in {folder}")
+        fault(f"no {name} in {folder}")
         return []
     data = open(path, "rb").read()
     if not data.startswith(b"\xef\xbb\xbf"):
-        fault("kit-results.txt has no byte order mark")
+        fault(f"{name} has no byte order mark")
     body = data[3:]
     if body.replace(b"\r\n", b"").count(b"\n") or body.replace(b"\r\n", b"").count(b"\r"):
-        fault("kit-results.txt has a line end other than CR LF")
+        fault(f"{name} has a line end other than CR LF")
     if not body.endswith(b"\r\n"):
-        fault("kit-results.txt does not end its last line")
+        fault(f"{name} does not end its last line")
     return body.decode("utf-8").split("\r\n")[:-1]
 
 
@@ -88,15 +102,47 @@ def expect_line(lines, start, what):
     return found[0] if found else ""
 
 
-def whole_kit(build, kit_zip, parent):
+def verdict_of(output):
+    shown = [line for line in output.split("\n") if line]
+    return shown[-2] if len(shown) > 1 else ""
+
+
+def details_under(lines, step):
+    """The lines below a step's own line, up to the next line that is not a detail."""
+    at = [i for i, line in enumerate(lines) if line.startswith(step + ": ")]
+    if not at:
+        return []
+    found = []
+    for line in lines[at[0] + 1:]:
+        if not line.startswith("  "):
+            break
+        found.append(line)
+    return found
+
+
+def with_sums(folder):
+    """SHA256SUMS made to match the kit's files as they are now, as one who altered them on
+    purpose would."""
+    path = os.path.join(folder, "SHA256SUMS")
+    lines = open(path, encoding="utf-8").read().splitlines()
+    made = []
+    for line in lines:
+        name = line[66:]
+        data = open(os.path.join(folder, name.replace("/", os.sep)), "rb").read()
+        made.append(f"{hashlib.sha256(data).hexdigest()}  {name}")
+    open(path, "w", encoding="utf-8", newline="\n").write("\n".join(made) + "\n")
+
+
+def whole_kit(build, kit_zip, parent, *_):
     folder = unpack(kit_zip, parent)
     status, output = run_kit(build, folder, [])
     print(output)
     shown = [line for line in output.split("\n") if line]
     if status != 0:
         fault(f"the kit ended with exit status {status}, not 0")
-    if len(shown) < 2 or shown[-2] != "KIT PASSED":
-        fault(f"the kit's verdict is {shown[-2] if len(shown) > 1 else 'missing'!r}, not KIT PASSED")
+    wanted = f"KIT PASSED: 16 of 17 steps; real-drive not run: {NOT_ANSWERED}"
+    if verdict_of(output) != wanted:
+        fault(f"the kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
     where = windows_path(folder) + "kit-results.txt"
     if not shown or shown[-1] != f"These results: {where}":
         fault(f"the kit's last line is {shown[-1] if shown else ''!r}, not where the results lie")
@@ -110,21 +156,38 @@ def whole_kit(build, kit_zip, parent):
     if expect_line(lines, "Administrator: ", "rights") != "Administrator: yes":
         fault("the results do not say it ran as administrator (as it does under Wine)")
     for step in STEPS:
-        expect_line(lines, f"{step}: passed", f"passed step {step}")
+        if step != "real-drive":
+            expect_line(lines, f"{step}: passed", f"passed step {step}")
+    if f"real-drive: not run: {NOT_ANSWERED}" not in lines:
+        fault("the results do not say real-drive did not run because the drive does not answer")
+    # Each step's details stand under its own line.
+    below = details_under(lines, "real-drive")
+    if not any(line.startswith("  The kit's own INQUIRY: ") for line in below) or not any(
+            line.startswith("  Kelvorn.exe (32-bit): ") for line in below):
+        fault(f"the real-drive step's details are not under its line: {below}")
+    if "  HighDpi: not run: needs 120 or 144 dpi" not in details_under(lines, "e2e_tests-win32"):
+        fault("the results do not say, under e2e_tests-win32, that the high-resolution checks "
+              "did not run at 96 dpi")
     if not any(line.startswith("Left out here") for line in lines):
         fault("the results do not say which checks they leave out")
-    if "e2e_tests-win32: HighDpi: not run: needs 120 or 144 dpi" not in lines:
-        fault("the results do not say that the high-resolution checks did not run at 96 dpi")
-    if "KIT PASSED" not in lines or lines[-1] != f"These results: {where}":
+    if wanted not in lines or lines[-1] != f"These results: {where}":
         fault("the results do not end with the verdict and where they lie")
+
+    # A partial run after it leaves the whole run's results as they were, and says it is one.
+    whole = open(os.path.join(folder, "kit-results.txt"), "rb").read()
+    status, output = run_kit(build, folder, ["checksums"])
+    print(output)
+    if open(os.path.join(folder, "kit-results.txt"), "rb").read() != whole:
+        fault("a partial run replaced the whole run's kit-results.txt")
+    partial = results_of(folder, "kit-results-partial.txt")
+    if status != 0 or "KIT PASSED: 1 of 17 steps (a partial run)" not in partial:
+        fault(f"the partial run's verdict is {verdict_of(output)!r}, exit status {status}")
     return folder
 
 
-def altered_kit(build, kit_zip, parent):
+def altered_kit(build, kit_zip, parent, *_):
     """The kit with one byte of the 32-bit program's window caption changed after the build."""
-    folder = tempfile.mkdtemp(prefix="kelvorn kit 改 ", dir=parent)
-    with zipfile.ZipFile(kit_zip) as kit:
-        kit.extractall(folder)
+    folder = unpack(kit_zip, parent, "kelvorn kit 改 ")
     program = os.path.join(folder, "Kelvorn.exe")
     data = open(program, "rb").read()
     caption = b"Caption = ' Kelvorn 2010-04-01'"
@@ -134,26 +197,26 @@ def altered_kit(build, kit_zip, parent):
     open(program, "wb").write(data.replace(caption, caption.replace(b"01'", b"02'")))
     status, output = run_kit(build, folder, ["checksums", "real-drive", "e2e_tests-win32"])
     print(output)
-    shown = [line for line in output.split("\n") if line]
-    verdict = shown[-2] if len(shown) > 1 else ""
     if status == 0:
         fault("the altered kit ended with exit status 0")
-    if verdict != "KIT FAILED: checksums, e2e_tests-win32":
-        fault(f"the altered kit's verdict is {verdict!r}, not KIT FAILED naming the checksums "
-              "and the window's tests")
-    lines = results_of(folder)
+    wanted = ("KIT FAILED: checksums, e2e_tests-win32; 2 of 17 steps ran (a partial run); "
+              f"real-drive not run: {NOT_ANSWERED}")
+    if verdict_of(output) != wanted:
+        fault(f"the altered kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
+    lines = results_of(folder, "kit-results-partial.txt")
     if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 22)" not in lines:
         fault("the altered kit's results do not name Kelvorn.exe as altered")
     if not any("FAILED Window.OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame" in line
-               for line in lines):
-        fault("the altered kit's results do not name the window test that saw the caption")
+               for line in details_under(lines, "e2e_tests-win32")):
+        fault("the altered kit's results do not name, under its step, the window test that saw "
+              "the caption")
     if not faults:
         print("the altered kit failed, naming what failed, as it must")
 
 
-def on_windows_xp(build, kit_zip, parent):
+def on_windows_xp(build, kit_zip, parent, *_):
     folder = unpack(kit_zip, parent)
-    status, output = run_kit(build, folder, ["real-drive", "unit_tests"], version="winxp")
+    status, output = run_kit(build, folder, [], version="winxp")
     print(output)
     lines = output.split("\n")
     if not any(line.startswith("Windows: Windows 5.1 ") for line in lines):
@@ -162,18 +225,100 @@ def on_windows_xp(build, kit_zip, parent):
         if f"unit_tests-{width}: not run: cannot start on Windows XP: its threading runtime needs " \
            "GetTickCount64, which came with Windows Vista" not in lines:
             fault(f"on Windows XP the kit did not say unit_tests-{width} cannot start there")
-    if not any(line.startswith("real-drive: passed") for line in lines):
-        fault("on Windows XP the kit did not run what can run there")
+    for step in ("checksums", "planted-dlls"):
+        if not any(line.startswith(f"{step}: passed") for line in lines):
+            fault(f"on Windows XP the kit did not run {step}, which runs there")
+    wanted = f"KIT PASSED: 2 of 17 steps; 14 cannot run on Windows XP; real-drive not run: " \
+             f"{NOT_ANSWERED}"
+    if verdict_of(output) != wanted:
+        fault(f"on Windows XP the kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
     if status != 0:
         fault(f"on Windows XP the kit ended with exit status {status}")
 
 
-CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp}
+def faults_met(build, kit_zip, parent, silent, crash):
+    # A 64-bit program that crashes on the press: told a crash, within seconds.
+    folder = unpack(kit_zip, parent, "kelvorn kit crash ")
+    shutil.copy(crash, os.path.join(folder, "win64", "Kelvorn.exe"))
+    with_sums(folder)
+    started = time.monotonic()
+    status, output = run_kit(build, folder, ["checksums", "real-drive"])
+    seconds = time.monotonic() - started
+    print(output)
+    crashed = "win64\\Kelvorn.exe (64-bit) it crashed: 0xC0000005 (access violation)"
+    step = [line for line in output.split("\n") if line.startswith("real-drive: ")]
+    if status == 0 or not step or not step[0].startswith("real-drive: FAILED: ") or \
+            crashed not in step[0]:
+        fault(f"a program that crashes on the press is not told a crash: {step}")
+    if seconds > 40:
+        fault(f"the crash took {seconds:.0f} s to be told")
+    print(f"the crash was told {seconds:.0f} s after the kit started")
+
+    # One that shows nothing, where the drive does not answer: not run, never passed.
+    folder = unpack(kit_zip, parent, "kelvorn kit silent ")
+    shutil.copy(silent, os.path.join(folder, "win64", "Kelvorn.exe"))
+    with_sums(folder)
+    status, output = run_kit(build, folder, ["real-drive"])
+    print(output)
+    if f"real-drive: not run: {NOT_ANSWERED}" not in output.split("\n") or status == 0:
+        fault(f"a silent press on a drive that does not answer is not 'not run': "
+              f"{verdict_of(output)!r}, exit status {status}")
+
+    # A DLL dropped beside a test program, and run from a script without the variable that
+    # keeps a double-click's window open: the checksums name the DLL, and nothing waits.
+    folder = unpack(kit_zip, parent, "kelvorn kit dll ")
+    shutil.copy(os.path.join(folder, "kit", "win32", "planted", "planted.dll"),
+                os.path.join(folder, "kit", "win32", "version.dll"))
+    status, output = run_kit(build, folder, ["checksums"], pause=True)
+    print(output)
+    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 22)" not in \
+            output.split("\n") or status == 0:
+        fault("a DLL beside a test program did not fail the checksums by name")
+    if "Press any key" in output:
+        fault("run-tests.cmd waited for a key when a script ran it")
+
+    # A kit without its runner.
+    folder = unpack(kit_zip, parent, "kelvorn kit no runner ")
+    os.remove(os.path.join(folder, "kit", "run-tests.exe"))
+    status, output = run_kit(build, folder, [])
+    print(output)
+    if "KIT FAILED: kit\\run-tests.exe could not start (it is not in the kit's folder)." not in \
+            output or status == 0:
+        fault("a kit without its runner did not say KIT FAILED")
+
+    # A kit folder too deep for Windows' path limit: told before anything runs.
+    deep = os.path.join(parent, *(["kelvorn kit folder of some depth"] * 5))
+    os.makedirs(deep)
+    folder = unpack(kit_zip, deep)
+    status, output = run_kit(build, folder, [])
+    print(output)
+    if "KIT FAILED: the kit's folder is too deep for Windows' path limit" not in output or \
+            "C:\\Kelvorn-kit" not in output or status == 0:
+        fault(f"a kit folder of {len(windows_path(folder))} characters was not told too deep")
+    if os.path.exists(os.path.join(folder, "kit-results.txt")):
+        fault("a kit in a folder too deep ran its steps")
+
+    # The answer time, read whole: 20 characters of a number taken, 17 of no number refused.
+    folder = unpack(kit_zip, parent, "kelvorn kit answer ")
+    status, output = run_kit(build, folder, ["checksums"],
+                             extra={"KELVORN_KIT_ANSWER_SECONDS": "00000000000000000015"})
+    if status != 0 or "checksums: passed" not in output:
+        fault(f"an answer time of 20 characters was not taken: {output}")
+    status, output = run_kit(build, folder, ["checksums"],
+                             extra={"KELVORN_KIT_ANSWER_SECONDS": "1234567890123456x"})
+    print(output)
+    if status != 2 or "KIT FAILED: KELVORN_KIT_ANSWER_SECONDS is not a number of seconds from 1 " \
+                      "to 3600 (it holds 17 characters" not in output:
+        fault(f"an answer time of 17 characters that is no number was not refused: {output}")
+
+
+CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp, "faults": faults_met}
 
 
 def main():
     case = sys.argv[1]
     build, kit_zip = (os.path.abspath(a) for a in sys.argv[2:4])
+    standins = [os.path.abspath(a) for a in sys.argv[4:6]]
     if case not in CASES:
         raise SystemExit(f"no case {case}: one of {', '.join(CASES)}")
     if not os.path.exists(kit_zip):
@@ -184,7 +329,7 @@ def main():
                     prefix], check=True)
     parent = tempfile.mkdtemp(prefix="kelvorn-kit-")
     try:
-        CASES[case](build, kit_zip, parent)
+        CASES[case](build, kit_zip, parent, *standins)
     finally:
         shutil.rmtree(parent, ignore_errors=True)
     for text in faults:

@@ -132,14 +132,16 @@ wait $switcher
 
 # The Windows test kit's own step on the real drive, as a maintainer runs it: run-tests.cmd from
 # the unpacked kit, with drive 0 on VMware's disk. The guest is slow: a press gets two minutes.
-if [ -f "$share/kit/run-tests.cmd" ]; then
-  found=$(find_disk scsi VMware "Virtual disk")
-  rm -f "$drive0"
-  [ -n "$found" ] && ln -s "${found%% *}" "$drive0"
-  (cd "$share/kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_ANSWER_SECONDS=120 \
-    wine cmd /c run-tests.cmd real-drive) >"$share/kit.log" 2>&1
-  echo "kit exit code $?"
-fi
+# Then from a kit whose 64-bit program is a stand-in that shows nothing, which it must fail.
+found=$(find_disk scsi VMware "Virtual disk")
+rm -f "$drive0"
+[ -n "$found" ] && ln -s "${found%% *}" "$drive0"
+for kit in kit kit-silent; do
+  [ -f "$share/$kit/run-tests.cmd" ] || continue
+  (cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_ANSWER_SECONDS=120 \
+    wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
+  echo "$kit exit code $?"
+done
 as_owner wineserver -k
 kill $xvfb
 echo "guest finished"

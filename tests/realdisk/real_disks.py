@@ -14,10 +14,13 @@ may happen once the program's own code has begun. A build without the main block
 show such a load, or the runs could not tell.
 
 Then, on VMware's disk, the Windows test kit's run-tests.cmd runs its real-drive step from the
-unpacked kit, and must record VMware's message for both shipped programs.
+unpacked kit, and must record VMware's message for both shipped programs, as the text rule gives
+for what the drive answered the kit's own request. It runs once more from a kit whose 64-bit
+program is a stand-in that shows nothing (its checksum made to match, as a broken build would
+have it): the kit must fail that one, naming what the drive answered.
 
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
-                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP
+                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN
 """
 import dataclasses
 import gzip
@@ -199,7 +202,7 @@ def qemu_disks():
     return args
 
 
-def prepare_share(share, build, programs, planted_dlls, driver, kit_zip):
+def prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
     # A prefix of the guest's own, made as the session makes each of its prefixes: a clone of
@@ -216,6 +219,15 @@ def prepare_share(share, build, programs, planted_dlls, driver, kit_zip):
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(os.path.join(share, "kit"))
+        kit.extractall(os.path.join(share, "kit-silent"))
+    shutil.copy(silent, os.path.join(share, "kit-silent", "win64", "Kelvorn.exe"))
+    sums = os.path.join(share, "kit-silent", "SHA256SUMS")
+    made = []
+    for line in open(sums, encoding="utf-8").read().splitlines():
+        name = line[66:]
+        data = open(os.path.join(share, "kit-silent", name), "rb").read()
+        made.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
+    open(sums, "w", encoding="utf-8", newline="\n").write("".join(made))
     with open(os.path.join(share, "plan.tsv"), "w") as plan:
         for run in runs():
             vendor, product = run.disk.sysfs()
@@ -340,30 +352,59 @@ def readme_table(readme):
     return "\n".join(line for line in section.group(1).splitlines() if line.startswith("|"))
 
 
+def kit_step(share, kit, log):
+    """The real-drive step's line and details in a kit's partial results, and the kit's output."""
+    path = os.path.join(share, log)
+    if os.path.exists(path):
+        print(f"--- {log}\n" + open(path, encoding="utf-8", errors="replace").read().rstrip())
+    try:
+        lines = open(os.path.join(share, kit, "kit-results-partial.txt"),
+                     encoding="utf-8-sig").read().splitlines()
+    except FileNotFoundError:
+        return None, []
+    at = [i for i, line in enumerate(lines) if line.startswith("real-drive: ")]
+    if not at:
+        return None, []
+    details = []
+    for line in lines[at[0] + 1:]:
+        if not line.startswith("  "):
+            break
+        details.append(line)
+    return lines[at[0]], details
+
+
 def judge_kit(share):
     """Faults in what the kit's real-drive step recorded on VMware's disk."""
-    path = os.path.join(share, "kit.log")
-    if os.path.exists(path):
-        print("--- kit.log\n" + open(path, encoding="utf-8", errors="replace").read().rstrip())
-    try:
-        lines = open(os.path.join(share, "kit", "kit-results.txt"), encoding="utf-8-sig").read()
-    except FileNotFoundError:
-        return ["the kit's real-drive step left no kit-results.txt"]
-    step = [line for line in lines.splitlines() if line.startswith("real-drive: ")]
-    if not step or not step[0].startswith("real-drive: passed"):
-        return [f"the kit's real-drive step did not pass: {step[0] if step else 'no line'}"]
+    step, details = kit_step(share, "kit", "kit.log")
+    if step is None:
+        return ["the kit's real-drive step left no line in kit-results-partial.txt"]
+    if not step.startswith("real-drive: passed"):
+        return [f"the kit's real-drive step did not pass: {step}"]
     faults = []
+    answer = '"VMware  Virtual disk    2.0 "'
+    if not any(line.startswith(f"  The kit's own INQUIRY: drive 0 answered {answer}")
+               for line in details):
+        faults.append(f"the kit did not record what drive 0 answered its own INQUIRY: {details}")
     for program in ("Kelvorn.exe (32-bit)", "win64\\Kelvorn.exe (64-bit)"):
-        if f'{program} showed "{FOUND}"' not in step[0]:
-            faults.append(f"the kit did not record VMware's message for {program}: {step[0]}")
+        if f'{program} showed "{FOUND}"' not in step:
+            faults.append(f"the kit did not record VMware's message for {program}: {step}")
     if not faults:
-        print(f"  the kit's real-drive step recorded VMware's message for both programs")
+        print("  the kit's real-drive step recorded VMware's message for both programs")
+
+    # The stand-in that shows nothing, on a drive that answers: failed, by what the drive said.
+    step, _ = kit_step(share, "kit-silent", "kit-silent.log")
+    silent = ("win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the direct "
+              f"SCSI pass-through with {answer}")
+    if step is None or not step.startswith("real-drive: FAILED") or silent not in step:
+        faults.append(f"the kit did not fail a program that shows nothing on VMware's disk: {step}")
+    else:
+        print("  the kit failed the stand-in that shows nothing, naming what the drive answered")
     return faults
 
 
 def main():
-    build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip = (
-        os.path.abspath(a) for a in sys.argv[1:11])
+    (build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip,
+     silent) = (os.path.abspath(a) for a in sys.argv[1:12])
     programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
                 "planted-win32": program32, "planted-win64": program64,
                 "planted-unguarded": unguarded}
@@ -379,7 +420,7 @@ def main():
     initrd = initramfs(version, work)
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
-    prepare_share(share, build, programs, planted_dlls, driver, kit_zip)
+    prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent)
     # The programs that ran are the shipped ones, byte for byte.
     for folder in ("win32", "win64", "planted-win32", "planted-win64"):
         copied = os.path.join(share, "programs", folder, "Kelvorn.exe")

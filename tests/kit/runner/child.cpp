@@ -1,5 +1,7 @@
 #include "child.h"
 
+#include "contained.h"
+
 namespace {
 // The environment of this program with `additions` in place of what they name.
 std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring>& additions) {
@@ -57,50 +59,49 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   startup.hStdInput = nothing;
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
-  std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   std::vector<wchar_t> block = EnvironmentWith(environment);
   // In the program's own folder, as a maintainer would run it there.
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   // The tests bring their windows to the front, as a user's click would; Windows lets a program
   // do that only when the one in front allows it.
   AllowSetForegroundWindow(ASFW_ANY);
-  PROCESS_INFORMATION process = {};
-  run.started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                               CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, block.data(),
-                               folder.c_str(), &startup, &process) != FALSE;
-  if (!run.started) run.startError = GetLastError();
+  ContainedProcess process;
+  run.started = process.Start(program, L"\"" + program + L"\" " + arguments, folder, block.data(),
+                              startup, true);
+  if (!run.started) run.startError = process.StartError();
+  run.contained = process.InAJob();
   CloseHandle(writeEnd);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   if (!run.started) {
     CloseHandle(readEnd);
     return run;
   }
-  const DWORD start = GetTickCount();
-  char buffer[4096];
-  for (;;) {
+  const auto drain = [&] {
+    char buffer[4096];
     DWORD available = 0;
     while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available) {
       DWORD got = 0;
       if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
       run.output.append(buffer, got);
     }
-    if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) {
+  };
+  const DWORD start = GetTickCount();
+  for (;;) {
+    drain();
+    if (process.WaitForEnd(50)) {
       run.finished = true;
+      run.exitCode = process.ExitStatus();
       break;
     }
-    if (GetTickCount() - start > timeoutMs) {
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, 5000);
-      break;
-    }
+    if (GetTickCount() - start > timeoutMs) break;
   }
-  // What is still in the pipe once the program ended.
-  DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got)
-    run.output.append(buffer, got);
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // Whatever it started that still runs ends with it, and with them the last writers of the
+  // pipe: nothing it left behind holds the run past its time.
+  process.EndAll();
+  for (int look = 0; look < 10; ++look) {
+    drain();
+    Sleep(20);
+  }
   CloseHandle(readEnd);
   return run;
 }

@@ -10,12 +10,14 @@
 struct ChildRun {
   bool started = false;
   DWORD startError = 0;
-  bool finished = false;  // false: killed after the time it was given
+  bool finished = false;  // false: ended by the runner after the time it was given
   DWORD exitCode = 0;
-  std::string output;  // standard output and error together, as written
+  bool contained = true;  // it ran in a job of its own (see ContainedProcess)
+  std::string output;     // standard output and error together, as written
 };
 
-// `environment`: NAME=value entries added to this program's own environment.
+// `environment`: NAME=value entries added to this program's own environment. The program runs
+// in a job of its own; when it ends or its time is up, whatever it started ends too.
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
                       const std::vector<std::wstring>& environment, DWORD timeoutMs);
 

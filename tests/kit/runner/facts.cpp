@@ -1,5 +1,7 @@
 #include "facts.h"
 
+#include <vector>
+
 namespace {
 template <class Function>
 Function Lookup(const wchar_t* module, const char* name) {
@@ -13,18 +15,24 @@ std::wstring RegistryText(const wchar_t* name) {
                     KEY_READ, &key) != ERROR_SUCCESS) {
     return {};
   }
-  wchar_t value[256] = {};
-  DWORD size = sizeof value - sizeof(wchar_t);
-  DWORD type = 0;
+  // Read whole, however long: the size asked for first, and again if it grew meanwhile.
   std::wstring text;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
-      ERROR_SUCCESS) {
-    if (type == REG_SZ) text = value;
-    if (type == REG_DWORD) {
-      DWORD number = 0;
-      CopyMemory(&number, value, sizeof number);
-      text = std::to_wstring(number);
-    }
+  DWORD type = 0;
+  DWORD size = 0;
+  LONG status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+  std::vector<BYTE> value;
+  while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    value.assign(size + sizeof(wchar_t), 0);
+    status = RegQueryValueExW(key, name, nullptr, &type, value.data(), &size);
+    if (status == ERROR_SUCCESS) break;
+  }
+  if (status == ERROR_SUCCESS && type == REG_SZ) {
+    text.assign(reinterpret_cast<const wchar_t*>(value.data()), size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+  } else if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof(DWORD)) {
+    DWORD number = 0;
+    CopyMemory(&number, value.data(), sizeof number);
+    text = std::to_wstring(number);
   }
   RegCloseKey(key);
   return text;

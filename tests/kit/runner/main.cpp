@@ -1,21 +1,27 @@
 // The Windows test kit's runner, which run-tests.cmd starts: checks the kit's files, presses the
 // shipped programs on the real first drive and beside planted DLLs, runs the project's Windows
 // test programs of both widths, and ends with one verdict, writing everything into
-// kit-results.txt. Built with the thread model of the shipped program, so that it starts on
-// Windows XP too and says there what cannot.
+// kit-results.txt (or kit-results-partial.txt, for a run of some steps). Built with the thread
+// model of the shipped program, so that it starts on Windows XP too and says there what cannot.
 //
 //   run-tests.exe [STEP...]   every step, or only those named
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
 
+#include "checksums.h"
 #include "child.h"
+#include "contained.h"
 #include "drive_identity.h"
 #include "facts.h"
+#include "kit_verdict.h"
 #include "press.h"
+#include "reference_inquiry.h"
 #include "report.h"
-#include "sha256.h"
+#include "settings.h"
+#include "statuses.h"
 #include "verdict.h"
 
 namespace {
@@ -27,6 +33,11 @@ const wchar_t* const kPlantedNames[] = {L"uxtheme", L"dwmapi",    L"msimg32",   
 
 const wchar_t kAdministratorHint[] =
     L"needs administrator rights: right-click run-tests.cmd and choose \"Run as administrator\"";
+
+// What the kit holds and writes below its folder is never longer than this (the longest,
+// kit\win64\program_resources_tests.exe, has 37 characters), so a folder that leaves this much
+// of Windows' path limit holds all of it.
+constexpr size_t kLongestInside = 80;
 
 struct Width {
   const wchar_t* name;     // win32 or win64
@@ -47,24 +58,21 @@ const wchar_t* const kTestPrograms[] = {
     L"unit_tests", L"disk_check_tests",        L"real_drive_tests", L"show_message_tests",
     L"form_tests", L"program_resources_tests", L"e2e_tests"};
 
-enum class Outcome { Passed, Failed, NotRun };
-
-struct StepResult {
-  std::wstring name;
-  Outcome outcome;
-  std::wstring summary;
-  bool mustRun;  // not running it keeps the kit from passing
-};
-
 std::wstring Widen(const std::string& text) {
   return FromCodePage(text, CP_UTF8);
 }
 
+std::wstring Joined(const std::vector<std::wstring>& parts, const wchar_t* between) {
+  std::wstring text;
+  for (const std::wstring& part : parts) text += (text.empty() ? L"" : between) + part;
+  return text;
+}
+
 std::wstring FolderOfThisProgram() {
-  wchar_t path[32768];
-  const DWORD length = GetModuleFileNameW(nullptr, path, 32768);
-  std::wstring folder(path, length < 32768 ? length : 0);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1);
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), 32768);
+  path.resize(length < 32768 ? length : 0);
+  return path.substr(0, path.find_last_of(L'\\') + 1);
 }
 
 bool ReadWhole(const std::wstring& path, std::string& bytes) {
@@ -79,13 +87,20 @@ bool ReadWhole(const std::wstring& path, std::string& bytes) {
   return true;
 }
 
+// The kit's folder, as a full path ending in a backslash.
+std::wstring KitFolder() {
+  const std::wstring above = FolderOfThisProgram() + L"..\\";
+  std::wstring full(32768, L'\0');
+  const DWORD length = GetFullPathNameW(above.c_str(), 32768, full.data(), nullptr);
+  std::wstring root = length && length < 32768 ? full.substr(0, length) : above;
+  if (root.back() != L'\\') root += L'\\';
+  return root;
+}
+
 class Kit {
  public:
-  Kit() : root_(FolderOfThisProgram() + L"..\\"), facts_(ReadSystemFacts()) {
-    wchar_t full[32768];
-    const DWORD length = GetFullPathNameW(root_.c_str(), 32768, full, nullptr);
-    if (length && length < 32768) root_.assign(full, length);
-    if (root_.back() != L'\\') root_ += L'\\';
+  Kit(std::wstring root, DWORD answerWaitMs)
+      : root_(std::move(root)), answerWaitMs_(answerWaitMs), facts_(ReadSystemFacts()) {
     writable_ = WritableFolder();
   }
 
@@ -102,13 +117,13 @@ class Kit {
       }
     }
     if (wanted.empty()) LeftOut();
-    return Verdict();
+    return Verdict(!wanted.empty());
   }
 
  private:
   // Every step's name, and whether `wanted` (empty: all) asks for it; a test program's name
   // alone asks for both widths.
-  std::vector<std::wstring> AllSteps() const {
+  static std::vector<std::wstring> AllSteps() {
     std::vector<std::wstring> steps = {L"checksums", L"real-drive", L"planted-dlls"};
     for (const Width& width : kWidths) {
       for (const wchar_t* program : kTestPrograms) {
@@ -153,9 +168,7 @@ class Kit {
       CloseHandle(file);
       return root_;
     }
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    std::wstring folder = std::wstring(temp, length) + L"Kelvorn-kit\\";
+    std::wstring folder = TemporaryFolder() + L"Kelvorn-kit\\";
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
   }
@@ -176,13 +189,17 @@ class Kit {
     report_.Say(L"");
   }
 
+  // The step's line, on the console and in the results, and below it in the results its
+  // details.
   void Record(const std::wstring& step, Outcome outcome, const std::wstring& summary,
-              bool mustRun = false) {
-    results_.push_back({step, outcome, summary, mustRun});
+              const std::vector<std::wstring>& details = {},
+              const std::wstring& sharedReason = L"") {
+    results_.push_back({step, outcome, summary, sharedReason});
     const wchar_t* shown = outcome == Outcome::Passed   ? L"passed"
                            : outcome == Outcome::Failed ? L"FAILED"
                                                         : L"not run";
     report_.Say(step + L": " + shown + (summary.empty() ? L"" : L": " + summary));
+    for (const std::wstring& detail : details) report_.Detail(L"  " + detail);
   }
 
   bool Runs(const Width& width) const {
@@ -195,82 +212,94 @@ class Kit {
       Record(L"checksums", Outcome::Failed, L"the kit has no SHA256SUMS");
       return;
     }
-    std::vector<std::wstring> differing;
-    size_t checked = 0;
-    for (const std::string& line : Lines(sums)) {
-      if (line.size() < 67 || line.compare(64, 2, "  ") != 0) continue;
-      std::wstring name = Widen(line.substr(66));
-      for (wchar_t& c : name) c = c == L'/' ? L'\\' : c;
-      std::string bytes;
-      ++checked;
-      if (!ReadWhole(root_ + name, bytes)) {
-        differing.push_back(name + L" (missing)");
-        continue;
-      }
-      Sha256 digest;
-      digest.Add(bytes.data(), bytes.size());
-      if (digest.Hex() != line.substr(0, 64)) differing.push_back(name);
-    }
-    if (checked == 0) {
+    const ChecksumFindings found = CheckTheKitsFiles(root_, sums);
+    if (found.listed == 0) {
       Record(L"checksums", Outcome::Failed, L"SHA256SUMS lists no file");
-    } else if (!differing.empty()) {
-      std::wstring list;
-      for (const std::wstring& name : differing) list += (list.empty() ? L"" : L", ") + name;
-      Record(L"checksums", Outcome::Failed,
-             L"not as the kit was built: " + list + L" (of " + std::to_wstring(checked) + L")");
-    } else {
-      Record(L"checksums", Outcome::Passed,
-             L"all " + std::to_wstring(checked) + L" files as the kit was built");
+      return;
     }
-  }
-
-  DWORD AnswerWaitMs() const {
-    wchar_t value[16] = {};
-    const DWORD length = GetEnvironmentVariableW(L"KELVORN_KIT_ANSWER_SECONDS", value, 16);
-    const int seconds = length && length < 16 ? _wtoi(value) : 0;
-    return static_cast<DWORD>(seconds > 0 ? seconds : 15) * 1000;
+    std::vector<std::wstring> faults;
+    if (!found.differing.empty()) {
+      faults.push_back(L"not as the kit was built: " + Joined(found.differing, L", "));
+    }
+    if (!found.missing.empty()) faults.push_back(L"missing: " + Joined(found.missing, L", "));
+    if (!found.unlisted.empty()) {
+      faults.push_back(L"not listed in SHA256SUMS: " + Joined(found.unlisted, L", "));
+    }
+    const std::wstring of = L" (of " + std::to_wstring(found.listed) + L")";
+    if (faults.empty()) {
+      Record(L"checksums", Outcome::Passed,
+             L"all " + std::to_wstring(found.listed) +
+                 L" files as the kit was built, and no other file in the kit");
+    } else {
+      std::vector<std::wstring> details;
+      if (!found.unlisted.empty()) {
+        details.push_back(
+            L"a file the kit does not list runs inside a test program that loads "
+            L"it by name from its folder: remove it, or unpack the kit anew");
+      }
+      Record(L"checksums", Outcome::Failed, Joined(faults, L"; ") + of, details);
+    }
   }
 
   void RealDrive() {
     if (!facts_.administrator) {
-      Record(L"real-drive", Outcome::NotRun, kAdministratorHint, true);
+      Record(L"real-drive", Outcome::NotRun, kAdministratorHint);
       return;
+    }
+    std::vector<std::wstring> details;
+    const ReferenceAnswer reference = AskDriveZeroForItsIdentity();
+    if (reference.answered) {
+      wchar_t status[8];
+      wsprintfW(status, L"0x%02X", reference.scsiStatus);
+      details.push_back(L"The kit's own INQUIRY: drive 0 answered " + AnswerShown(reference) +
+                        L" (SCSI status " + status + L"); the text rule gives " +
+                        Quoted(ExpectedMessageFor(IdentificationText(reference.data))) +
+                        L" for it");
+    } else {
+      details.push_back(L"The kit's own INQUIRY: " + DriveRefusal(reference));
     }
     const DriveIdentity identity = AskWindowsForTheDriveIdentity();
     if (identity.answered) {
-      report_.Detail(L"  Windows' storage query names drive 0: vendor " +
-                     Quoted(Widen(identity.vendor)) + L", product " +
-                     Quoted(Widen(identity.product)) + L", revision " +
-                     Quoted(Widen(identity.revision)) + L"; the text rule gives " +
-                     Quoted(ExpectedMessageFor(identity)) + L" for it");
+      details.push_back(L"Windows' storage query names drive 0: vendor " +
+                        Quoted(Widen(identity.vendor)) + L", product " +
+                        Quoted(Widen(identity.product)) + L", revision " +
+                        Quoted(Widen(identity.revision)) + L"; the text rule gives " +
+                        Quoted(ExpectedMessageFor(AsInquiryText(identity))) + L" for it");
     } else {
-      report_.Detail(L"  Windows' storage query did not answer for drive 0 (error " +
-                     std::to_wstring(identity.error) + L"): the messages alone are recorded");
+      details.push_back(L"Windows' storage query did not answer for drive 0 (error " +
+                        std::to_wstring(identity.error) + L")");
     }
-    bool passed = true;
-    std::wstring summary;
+    Outcome outcome = Outcome::Passed;
+    std::vector<std::wstring> told;
     for (const Width& width : kWidths) {
       if (!Runs(width)) {
-        report_.Detail(std::wstring(L"  ") + width.shown + L": not run: needs 64-bit Windows");
+        details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
         continue;
       }
-      const PressOutcome press = PressOnce(root_ + width.program, AnswerWaitMs());
-      const PressVerdict verdict = JudgeRealDrivePress(press, identity);
-      report_.Detail(std::wstring(L"  ") + width.shown + L": " + verdict.told);
-      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + verdict.told;
-      passed = passed && verdict.fine;
+      const PressOutcome press = PressOnce(root_ + width.program, answerWaitMs_);
+      const PressVerdict verdict = JudgeRealDrivePress(press, reference, identity);
+      details.push_back(std::wstring(width.shown) + L": " + verdict.told);
+      told.push_back(std::wstring(width.shown) + L" " + verdict.told);
+      if (verdict.result == Judged::Failed) {
+        outcome = Outcome::Failed;
+      } else if (verdict.result == Judged::NotRun && outcome == Outcome::Passed) {
+        outcome = Outcome::NotRun;
+      }
     }
-    Record(L"real-drive", passed ? Outcome::Passed : Outcome::Failed, summary);
+    // A step not run says only why; what each press did stands in its details.
+    Record(L"real-drive", outcome,
+           outcome == Outcome::NotRun ? DriveRefusal(reference) : Joined(told, L"; "), details);
   }
 
   void PlantedDlls() {
     bool passed = true;
-    std::wstring summary;
+    std::vector<std::wstring> told;
+    std::vector<std::wstring> details;
     const std::wstring base = writable_ + L"kit-planted\\";
     CreateDirectoryW(base.c_str(), nullptr);
     for (const Width& width : kWidths) {
       if (!Runs(width)) {
-        report_.Detail(std::wstring(L"  ") + width.shown + L": not run: needs 64-bit Windows");
+        details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
         continue;
       }
       const std::wstring folder = base + width.name + L"\\";
@@ -285,11 +314,11 @@ class Kit {
       }
       if (!placed) {
         passed = false;
-        summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) +
-                   L": could not place the copy and its DLLs in " + folder;
+        told.push_back(std::wstring(width.shown) + L": could not place the copy and its DLLs in " +
+                       folder + L" (error " + std::to_wstring(GetLastError()) + L")");
         continue;
       }
-      const PressOutcome press = PressOnce(copy, AnswerWaitMs());
+      const PressOutcome press = PressOnce(copy, answerWaitMs_);
       PressVerdict verdict = JudgePress(press);
       std::string loads;
       size_t before = 0;
@@ -301,26 +330,29 @@ class Kit {
         }
       }
       for (const std::wstring& path : after) {
-        report_.Detail(std::wstring(L"  ") + width.shown + L": the planted " + path +
-                       L" was loaded once the program's own code had begun");
+        details.push_back(std::wstring(width.shown) + L": the planted " + path +
+                          L" was loaded once the program's own code had begun");
       }
       if (!after.empty()) {
-        verdict.fine = false;
+        verdict.result = Judged::Failed;
         verdict.told = std::to_wstring(after.size()) +
                        L" planted DLL loads once the program's own code had begun";
-      } else {
+      } else if (press.started) {
+        // What the planted DLLs noted says something only of a copy that ran.
         verdict.told += L"; no planted DLL was loaded once its code had begun";
         if (before) {
           verdict.told += L" (" + std::to_wstring(before) + L" before its entry, by the loader)";
         }
       }
-      summary += (summary.empty() ? L"" : L"; ") + std::wstring(width.shown) + L" " + verdict.told;
-      passed = passed && verdict.fine;
+      told.push_back(std::wstring(width.shown) + L" " + verdict.told);
+      passed = passed && verdict.result == Judged::Passed;
     }
-    Record(L"planted-dlls", passed ? Outcome::Passed : Outcome::Failed, summary);
+    Record(L"planted-dlls", passed ? Outcome::Passed : Outcome::Failed, Joined(told, L"; "),
+           details);
   }
 
-  std::vector<Invocation> InvocationsOf(const std::wstring& program, const std::wstring& width) {
+  std::vector<Invocation> InvocationsOf(const std::wstring& program, const std::wstring& width,
+                                        std::vector<std::wstring>& details) {
     if (program != L"e2e_tests") return {{L"", L"", {}}};
     const std::wstring shots = writable_ + L"kit-screenshots\\";
     CreateDirectoryW(shots.c_str(), nullptr);
@@ -336,26 +368,30 @@ class Kit {
                       L"HighDpi.*",
                       {screenshots, L"KELVORN_EXPECT_DPI=" + std::to_wstring(facts_.dpi)}});
     } else {
-      report_.Say(program + L"-" + width + L": HighDpi: not run: needs 120 or 144 dpi");
+      details.push_back(L"HighDpi: not run: needs 120 or 144 dpi");
     }
     return runs;
   }
 
   void TestProgram(const Width& width, const std::wstring& program, const std::wstring& step) {
-    if (!Runs(width)) {
-      Record(step, Outcome::NotRun, L"needs 64-bit Windows");
-      return;
-    }
+    // On Windows XP no test program starts, whatever its width; elsewhere the 64-bit ones need
+    // 64-bit Windows.
     if (facts_.major < 6) {
       Record(step, Outcome::NotRun,
              L"cannot start on Windows XP: its threading runtime needs GetTickCount64, which "
-             L"came with Windows Vista");
+             L"came with Windows Vista",
+             {}, L"cannot run on Windows XP");
+      return;
+    }
+    if (!Runs(width)) {
+      Record(step, Outcome::NotRun, L"needs 64-bit Windows", {}, L"need 64-bit Windows");
       return;
     }
     const std::wstring path = root_ + L"kit\\" + width.name + L"\\" + program + L".exe";
     size_t passed = 0, skipped = 0;
     std::vector<std::wstring> failures;
-    for (const Invocation& invocation : InvocationsOf(program, width.name)) {
+    std::vector<std::wstring> details;
+    for (const Invocation& invocation : InvocationsOf(program, width.name, details)) {
       std::wstring arguments = L"--gtest_color=no";
       if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
       Print(L"  running " + step +
@@ -364,8 +400,7 @@ class Kit {
       const std::wstring label =
           invocation.label.empty() ? step : step + L" (" + invocation.label + L")";
       if (!run.started) {
-        failures.push_back(label + L": could not start (error " + std::to_wstring(run.startError) +
-                           L")");
+        failures.push_back(label + L": could not start (" + StartErrorText(run.startError) + L")");
         continue;
       }
       const GoogleTestRun tests = ReadGoogleTest(run.output);
@@ -378,22 +413,27 @@ class Kit {
             if (line.find(": Skipped") != std::string::npos || line.empty()) continue;
             reason += (reason.empty() ? L"" : L" ") + Widen(line);
           }
-          report_.Detail(L"  " + label + L": " + Widen(test.name) + L": not run: " + reason);
+          details.push_back(label + L": " + Widen(test.name) + L": not run: " + reason);
         }
         if (test.result == TestOutcome::Failed) {
           failures.push_back(label + L": " + Widen(test.name));
-          report_.Detail(L"  " + label + L": FAILED " + Widen(test.name));
-          for (const std::string& line : test.detail) report_.Detail(L"    " + Widen(line));
+          details.push_back(label + L": FAILED " + Widen(test.name));
+          for (const std::string& line : test.detail) details.push_back(L"  " + Widen(line));
         }
       }
       if (!run.finished) {
         failures.push_back(label + L": did not finish in 20 minutes");
       } else if (!tests.completed || (run.exitCode != 0 && failures.empty())) {
-        failures.push_back(label + L": ended with exit status " + std::to_wstring(run.exitCode) +
+        failures.push_back(label + L": ended with status " + StatusText(run.exitCode) +
                            L" before its summary");
         const std::vector<std::string> lines = Lines(run.output);
         const size_t from = lines.size() > 20 ? lines.size() - 20 : 0;
-        for (size_t i = from; i < lines.size(); ++i) report_.Detail(L"    " + Widen(lines[i]));
+        for (size_t i = from; i < lines.size(); ++i) details.push_back(L"  " + Widen(lines[i]));
+      }
+      if (!run.contained) {
+        details.push_back(label +
+                          L": ran outside a job of its own: Windows let the runner put "
+                          L"it in none, so what it started may have outlived it");
       }
     }
     std::wstring summary = std::to_wstring(passed) + L" tests passed";
@@ -402,7 +442,7 @@ class Kit {
       summary = std::to_wstring(failures.size()) + L" failed (" + failures.front() +
                 (failures.size() > 1 ? L", ..." : L"") + L"); " + summary;
     }
-    Record(step, failures.empty() ? Outcome::Passed : Outcome::Failed, summary);
+    Record(step, failures.empty() ? Outcome::Passed : Outcome::Failed, summary, details);
   }
 
   void LeftOut() {
@@ -419,37 +459,119 @@ class Kit {
     report_.Say(L"    failing");
   }
 
-  int Verdict() {
-    std::wstring failing;
-    for (const StepResult& result : results_) {
-      if (result.outcome == Outcome::Failed) {
-        failing += (failing.empty() ? L"" : L", ") + result.name;
-      } else if (result.outcome == Outcome::NotRun && result.mustRun) {
-        failing +=
-            (failing.empty() ? L"" : L", ") + result.name + L" (not run: " + result.summary + L")";
-      }
-    }
+  int Verdict(bool partial) {
+    const KitVerdict verdict = JudgeTheKit(results_, AllSteps().size(), partial);
     report_.Say(L"");
-    report_.Say(failing.empty() ? L"KIT PASSED" : L"KIT FAILED: " + failing);
-    std::wstring temp(MAX_PATH + 1, L'\0');
-    temp.resize(GetTempPathW(MAX_PATH + 1, temp.data()));
-    const std::wstring where = report_.Write(writable_, temp);
+    report_.Say(verdict.line);
+    // A run of some steps keeps a file of its own, so that it never takes the place of a whole
+    // run's results, which are the ones to send back.
+    const std::wstring name = partial ? L"kit-results-partial.txt" : L"kit-results.txt";
+    const std::wstring temp = TemporaryFolder();
+    const std::wstring where = report_.Write(writable_, temp, name);
     Print(where.empty() ? L"The results could not be written, neither here nor in " + temp
                         : L"These results: " + where);
-    return failing.empty() ? 0 : 1;
+    return verdict.exitStatus;
   }
 
   std::wstring root_;
+  DWORD answerWaitMs_;
   std::wstring writable_;
   SystemFacts facts_;
   Report report_;
   std::vector<StepResult> results_;
 };
 
+// The process that started `id`, and the name of its program; false where it is gone.
+bool ParentOf(DWORD id, DWORD& parent, std::wstring& parentName) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == id) parent = entry.th32ParentProcessID;
+  }
+  bool found = false;
+  for (BOOL more = Process32FirstW(snapshot, &entry); parent && more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == parent) {
+      parentName = entry.szExeFile;
+      found = true;
+    }
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// Started by a double-click in Explorer: Explorer started the cmd.exe that runs run-tests.cmd
+// (or this runner itself). Run from a console, PowerShell or a script, the window stays anyway.
+bool StartedByADoubleClick() {
+  DWORD parent = 0;
+  std::wstring name;
+  if (!ParentOf(GetCurrentProcessId(), parent, name)) return false;
+  if (lstrcmpiW(name.c_str(), L"explorer.exe") == 0) return true;
+  if (lstrcmpiW(name.c_str(), L"cmd.exe") != 0) return false;
+  DWORD grandparent = 0;
+  return ParentOf(parent, grandparent, name) && lstrcmpiW(name.c_str(), L"explorer.exe") == 0;
+}
+
+void WaitForAKey() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return;
+  Print(L"Press any key to close this window.");
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read) && read) {
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
+// run-tests.cmd names a file in KELVORN_KIT_STARTED: made here, it tells that the runner
+// started, so that a runner Windows kept from starting is told apart from one that failed.
+void SayStarted() {
+  std::wstring marker;
+  if (!ReadEnvironment(L"KELVORN_KIT_STARTED", marker) || marker.empty()) return;
+  HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
+int RunTheKit(const std::vector<std::wstring>& wanted) {
+  DWORD answerSeconds = 15;
+  std::wstring asked;
+  if (ReadEnvironment(L"KELVORN_KIT_ANSWER_SECONDS", asked) &&
+      !ParseAnswerSeconds(asked, answerSeconds)) {
+    Print(
+        L"KIT FAILED: KELVORN_KIT_ANSWER_SECONDS is not a number of seconds from 1 to 3600 (it "
+        L"holds " +
+        std::to_wstring(asked.size()) + L" characters" +
+        (asked.size() <= 40 ? L": " + Quoted(asked) : std::wstring()) +
+        L"); set it to one, or unset it for 15 seconds");
+    return 2;
+  }
+  const std::wstring root = KitFolder();
+  if (root.size() + kLongestInside > MAX_PATH - 1) {
+    Print(L"KIT FAILED: the kit's folder is too deep for Windows' path limit of " +
+          std::to_wstring(MAX_PATH - 1) + L" characters: " + root + L" has " +
+          std::to_wstring(root.size()) + L", and the kit needs " + std::to_wstring(kLongestInside) +
+          L" more below it. Unpack the kit into a shorter folder, such as C:\\Kelvorn-kit.");
+    return 1;
+  }
+  Kit kit(root, answerSeconds * 1000);
+  return kit.Run(wanted);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::wstring> wanted(argv + 1, argv + argc);
-  Kit kit;
-  return kit.Run(wanted);
+  // First: whatever starts from here on inherits it.
+  KeepDialogsOfCrashesAway();
+  SayStarted();
+  const int status = RunTheKit(std::vector<std::wstring>(argv + 1, argv + argc));
+  std::wstring noPause;
+  if (!ReadEnvironment(L"KELVORN_KIT_NO_PAUSE", noPause) && StartedByADoubleClick()) WaitForAKey();
+  return status;
 }

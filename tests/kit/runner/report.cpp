@@ -57,10 +57,11 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
 }
 }  // namespace
 
-std::wstring Report::Write(const std::wstring& folder, const std::wstring& fallback) const {
+std::wstring Report::Write(const std::wstring& folder, const std::wstring& fallback,
+                           const std::wstring& name) const {
   for (const std::wstring& place : {folder, fallback}) {
     if (place.empty()) continue;
-    const std::wstring path = place + L"kit-results.txt";
+    const std::wstring path = place + name;
     std::wstring text;
     for (const std::wstring& line : lines_) text += line + L"\r\n";
     text += L"These results: " + path + L"\r\n";

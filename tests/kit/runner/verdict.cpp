@@ -2,53 +2,94 @@
 
 #include <utility>
 
-#include "check/disk_check.h"
+#include "statuses.h"
 #include "tests/expected_messages.h"
 
 namespace {
-PressVerdict Fault(std::wstring told) {
-  return {false, std::move(told)};
+PressVerdict Failed(std::wstring told) {
+  return {Judged::Failed, std::move(told)};
 }
 
-// A crash ends a program with the exception's code, which Windows' documentation and a
-// maintainer know in hexadecimal; a program's own status reads better in decimal.
-std::wstring ExitStatus(DWORD code) {
-  if (code < 0x80000000u) return std::to_wstring(code);
-  wchar_t hex[11];
-  wsprintfW(hex, L"0x%08lX", static_cast<unsigned long>(code));
-  return hex;
+// The drive's bytes as text: printable ASCII as it stands, anything else as \xNN.
+std::wstring Printable(const std::string& bytes) {
+  std::wstring shown;
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      shown += static_cast<wchar_t>(byte);
+    } else {
+      wchar_t escaped[5];
+      wsprintfW(escaped, L"\\x%02X", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
 }
 }  // namespace
 
 PressVerdict JudgePress(const PressOutcome& press) {
-  if (!press.started) {
-    return Fault(L"could not start it (error " + std::to_wstring(press.startError) + L")");
+  if (!press.started)
+    return Failed(L"could not start it (" + StartErrorText(press.startError) + L")");
+  if (press.crashed) {
+    return Failed(IsCrashStatus(press.crashStatus)
+                      ? L"it crashed: " + StatusText(press.crashStatus)
+                      : L"it ended by itself with status " + StatusText(press.crashStatus) +
+                            L" before its window was closed");
   }
-  if (!press.windowFound) return Fault(L"its window with the button did not come up");
-  if (press.hung) return Fault(L"it stopped answering after the press");
-  if (!press.ended) return Fault(L"it did not end when its window was closed");
-  if (press.exitCode != 0) return Fault(L"it ended with exit status " + ExitStatus(press.exitCode));
+  if (!press.windowFound) return Failed(L"its window with the button did not come up");
+  if (press.hung) return Failed(L"it stopped answering after the press");
   if (press.message && press.text != kFound && press.text != kTestInVMware) {
-    return Fault(L"it showed a message of neither kind: " + Quoted(press.text));
+    return Failed(L"it showed a message of neither kind: " + Quoted(press.text));
   }
-  return {true, press.message
-                    ? L"showed " + Quoted(press.text) + L" captioned " + Quoted(press.caption)
-                    : L"showed no message"};
+  if (!press.ended) return Failed(L"it did not end when its window was closed");
+  if (press.exitCode != 0) {
+    return Failed(L"it ended with status " + StatusText(press.exitCode) +
+                  L" when its window was closed");
+  }
+  return {Judged::Passed,
+          press.message ? L"showed " + Quoted(press.text) + L" captioned " + Quoted(press.caption)
+                        : L"showed no message"};
 }
 
-const wchar_t* ExpectedMessageFor(const DriveIdentity& identity) {
-  return IsVMwareDiskText(AsInquiryText(identity)) ? kFound : kTestInVMware;
+const wchar_t* ExpectedMessageFor(const std::string& text) {
+  return NamesAVirtualDisk(text) ? kFound : kTestInVMware;
 }
 
-PressVerdict JudgeRealDrivePress(const PressOutcome& press, const DriveIdentity& identity) {
+std::wstring AnswerShown(const ReferenceAnswer& reference) {
+  return Quoted(Printable(IdentificationText(reference.data)));
+}
+
+std::wstring DriveRefusal(const ReferenceAnswer& reference) {
+  return std::wstring(reference.opened
+                          ? L"drive 0 does not answer the direct SCSI pass-through"
+                          : L"drive 0 does not open for the direct SCSI pass-through") +
+         L" (error " + std::to_wstring(reference.error) + L")";
+}
+
+PressVerdict JudgeRealDrivePress(const PressOutcome& press, const ReferenceAnswer& reference,
+                                 const DriveIdentity& identity) {
   PressVerdict verdict = JudgePress(press);
-  if (!verdict.fine) return verdict;
-  if (!press.message) {
-    verdict.told += L": the drive did not answer the pass-through, and a press then ends quietly";
-  } else if (identity.answered && press.text != ExpectedMessageFor(identity)) {
-    verdict.fine = false;
-    verdict.told += L", which contradicts the text rule for the identity Windows reports (" +
-                    Quoted(ExpectedMessageFor(identity)) + L")";
+  if (verdict.result != Judged::Passed) return verdict;
+  if (reference.answered) {
+    const wchar_t* expected = ExpectedMessageFor(IdentificationText(reference.data));
+    if (!press.message) {
+      return Failed(L"showed nothing, though drive 0 answered the direct SCSI pass-through with " +
+                    AnswerShown(reference) + L", for which the text rule gives " +
+                    Quoted(expected));
+    }
+    if (press.text != expected) {
+      return Failed(L"showed " + Quoted(press.text) + L", where the text rule gives " +
+                    Quoted(expected) + L" for what drive 0 answered, " + AnswerShown(reference));
+    }
   }
+  const wchar_t* byIdentity =
+      identity.answered ? ExpectedMessageFor(AsInquiryText(identity)) : nullptr;
+  if (byIdentity && press.message && press.text != byIdentity) {
+    return Failed(L"showed " + Quoted(press.text) +
+                  L", which contradicts the identity Windows' storage query reports (" +
+                  Quoted(byIdentity) + L" by the text rule)");
+  }
+  if (!reference.answered) return {Judged::NotRun, DriveRefusal(reference) + L"; " + verdict.told};
+  verdict.told += L", as the text rule gives for what drive 0 answered, " + AnswerShown(reference);
   return verdict;
 }

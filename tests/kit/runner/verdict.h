@@ -6,25 +6,39 @@
 
 #include "drive_identity.h"
 #include "press.h"
+#include "reference_inquiry.h"
 
 // A text as the kit's results quote it.
 inline std::wstring Quoted(const std::wstring& text) {
   return L"\"" + text + L"\"";
 }
 
+enum class Judged { Passed, Failed, NotRun };
+
 struct PressVerdict {
-  bool fine = false;
+  Judged result = Judged::Failed;
   std::wstring told;  // how the press ended, or the fault in it
 };
 
-// Any press: the program started, showed its window, kept answering, showed one of its own two
-// messages or none, and ended with status 0 when its window was closed.
+// Any press, judged in this order: it could not start; it crashed (ended by itself); its window
+// did not come up; it stopped answering; it showed a message of neither of its own kinds; it
+// did not end, or not with status 0, when its window was closed. Else it passed.
 PressVerdict JudgePress(const PressOutcome& press);
 
-// A press on the real first drive. Where Windows told the drive's identity, a message must be
-// the one the text rule gives for it; a press without a message is what a drive that does not
-// answer the pass-through gives, and is recorded as such.
-PressVerdict JudgeRealDrivePress(const PressOutcome& press, const DriveIdentity& identity);
+// A press on the real first drive, judged by what the drive answered the kit's own request:
+// where it answered, the press must show the message the text rule gives for that answer (and
+// the one it gives for the identity Windows' storage query reports, where that answers); a
+// press that shows nothing then fails. Where the drive does not answer the kit either, nothing
+// can be judged of the message: the press is not run, unless it failed in itself.
+PressVerdict JudgeRealDrivePress(const PressOutcome& press, const ReferenceAnswer& reference,
+                                 const DriveIdentity& identity);
 
-// The message the text rule gives for an identity Windows told.
-const wchar_t* ExpectedMessageFor(const DriveIdentity& identity);
+// The message the text rule gives for an identification text.
+const wchar_t* ExpectedMessageFor(const std::string& text);
+
+// What the drive answered, as the results tell it.
+std::wstring AnswerShown(const ReferenceAnswer& reference);
+
+// Why the kit's own request got no answer: "drive 0 does not answer the direct SCSI
+// pass-through (error 50)".
+std::wstring DriveRefusal(const ReferenceAnswer& reference);

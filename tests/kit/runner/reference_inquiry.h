@@ -1,0 +1,26 @@
+// The kit's own look at drive 0, beside the program's: one standard INQUIRY through the direct
+// SCSI pass-through, sent by code of the kit's own, so that a press is judged by what the drive
+// answers on this machine at this moment.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct ReferenceAnswer {
+  bool opened = false;    // drive 0 opened for reading and writing
+  bool answered = false;  // the pass-through reported success, as the program counts an answer
+  DWORD error = 0;        // why not, as Windows told it
+  unsigned scsiStatus = 0;
+  std::string data;  // the INQUIRY data, zero-filled past what the drive returned
+};
+
+ReferenceAnswer AskDriveZeroForItsIdentity();
+
+// The identification text a program reads from the data: from byte 8 to the first zero byte,
+// within the first 64 bytes.
+std::string IdentificationText(const std::string& data);
+
+// Whether a text names VMware or a virtual disk: "vmware" or "virtual" in any case of the
+// letters A to Z, anywhere in it.
+bool NamesAVirtualDisk(const std::string& text);

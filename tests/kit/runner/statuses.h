@@ -1,0 +1,17 @@
+// How the kit names what ended a program or kept it from starting, as a maintainer looks them
+// up: an exit status in hexadecimal, with the name of the exception where it is one Windows
+// reports for a crash; a start error by its number and what it means.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// "0x00000000", "0xC0000005 (access violation)".
+std::wstring StatusText(DWORD status);
+
+// Whether a program that ended on this status crashed: the status is an exception's.
+bool IsCrashStatus(DWORD status);
+
+// "error 740: it asks for administrator rights, ...".
+std::wstring StartErrorText(DWORD error);
