@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the Windows test kit: a zip that proves the shipped programs on a Windows machine in one
-step. At its top run-tests.cmd, the two shipped programs byte for byte as the download ships
-them (taken from it), and SHA256SUMS of everything else; in kit/ the runner and, for each width,
+step. At its top run-tests.cmd, its guide README.txt, the two shipped programs byte for byte as
+the download ships them (taken from it), and SHA256SUMS of everything else; in kit/ the runner and, for each width,
 the project's Windows test programs as the build made them, with the probe and the planted DLL
 they need. Each list names what goes where, one `place in the kit<TAB>file` a line.
 
@@ -29,6 +29,9 @@ def listed(list_path):
         if place.endswith(".cmd"):
             # cmd.exe reads a batch file's labels and lines reliably only with CR LF.
             data = data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+        elif place.endswith(".txt"):
+            # A text for people, shown properly by Notepad on every Windows, as the download's.
+            data = b"\xef\xbb\xbf" + data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
         entries.append((place, data))
     return entries
 

@@ -135,6 +135,10 @@ def with_sums(folder):
 
 def whole_kit(build, kit_zip, parent, *_):
     folder = unpack(kit_zip, parent)
+    guide = results_of(folder, "README.txt")
+    if not any("KELVORN_KIT_NO_PAUSE" in line for line in guide) or not any(
+            "kit-results-partial.txt" in line for line in guide):
+        fault("the kit's README.txt does not tell its settings and its partial runs")
     status, output = run_kit(build, folder, [])
     print(output)
     shown = [line for line in output.split("\n") if line]
@@ -204,7 +208,7 @@ def altered_kit(build, kit_zip, parent, *_):
     if verdict_of(output) != wanted:
         fault(f"the altered kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
     lines = results_of(folder, "kit-results-partial.txt")
-    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 22)" not in lines:
+    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 23)" not in lines:
         fault("the altered kit's results do not name Kelvorn.exe as altered")
     if not any("FAILED Window.OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame" in line
                for line in details_under(lines, "e2e_tests-win32")):
@@ -271,7 +275,7 @@ def faults_met(build, kit_zip, parent, silent, crash):
                 os.path.join(folder, "kit", "win32", "version.dll"))
     status, output = run_kit(build, folder, ["checksums"], pause=True)
     print(output)
-    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 22)" not in \
+    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 23)" not in \
             output.split("\n") or status == 0:
         fault("a DLL beside a test program did not fail the checksums by name")
     if "Press any key" in output:

@@ -122,6 +122,12 @@ for _ in $(seq 1 100); do
 done
 switch_disks &
 switcher=$!
+# What runs in the guest, every half minute: where a run stalls, this shows what Wine was doing.
+while :; do
+  { date +%T; ps -eo pid,ppid,stat,etime,time,args; echo; } >>"$share/guest-ps.log"
+  sleep 30
+done &
+watcher=$!
 rm -f "$drive0"
 as_owner env KELVORN_REAL_DISK_PLAN='Z:\mnt\plan.tsv' KELVORN_REAL_DISK_SWITCH='Z:\tmp\kelvorn-switch' \
   wine "$share/driver/e2e_tests.exe" --gtest_color=no --gtest_filter='RealDisk.*' \
@@ -142,6 +148,7 @@ for kit in kit kit-silent; do
     wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
   echo "$kit exit code $?"
 done
+kill $watcher
 as_owner wineserver -k
 kill $xvfb
 echo "guest finished"

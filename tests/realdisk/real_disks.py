@@ -381,7 +381,8 @@ def judge_kit(share):
     if not step.startswith("real-drive: passed"):
         return [f"the kit's real-drive step did not pass: {step}"]
     faults = []
-    answer = '"VMware  Virtual disk    2.0 "'
+    # As the drive lays it out: whatever follows the revision is the drive's to say.
+    answer = '"VMware  Virtual disk    2.0'
     if not any(line.startswith(f"  The kit's own INQUIRY: drive 0 answered {answer}")
                for line in details):
         faults.append(f"the kit did not record what drive 0 answered its own INQUIRY: {details}")
