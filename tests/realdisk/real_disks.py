@@ -209,6 +209,12 @@ def prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent)
     # the session's template, which no wineserver uses.
     subprocess.run([os.path.join(HERE, "..", "..", "cmake", "wine-session.sh"), "clone", build,
                     "win64", os.path.join(share, "prefix")], check=True, stdin=subprocess.DEVNULL)
+    # The guest runs this machine's own Wine, which made the template: the prefix needs no
+    # update. Wine in the guest, which sees its install over 9p, otherwise takes it for an old
+    # one and updates it at its first start, a minute of the emulated processor's, while the
+    # first program waits for a desktop. "disable" is Wine's own mark for a prefix kept as it is.
+    with open(os.path.join(share, "prefix", ".update-timestamp"), "w") as stamp:
+        stamp.write("disable\n")
     for folder, source in programs.items():
         os.makedirs(os.path.join(share, "programs", folder))
         shutil.copy(source, os.path.join(share, "programs", folder, "Kelvorn.exe"))
@@ -249,8 +255,18 @@ def boot(kernel_path, initrd, share, log_path):
         "-virtfs", f"local,path={share},mount_tag=share,security_model=none,multidevs=remap",
     ] + qemu_disks()
     started = time.monotonic()
-    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, timeout=2400)
+    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, timeout=2400,
+                   preexec_fn=ahead_of_the_rest)
     return cores, time.monotonic() - started
+
+
+def ahead_of_the_rest():
+    """The guest is the longest test of all, and its emulated processor waits for none of the
+    other tests: where the machine allows it (as root), it goes a little ahead of them."""
+    try:
+        os.nice(-3)
+    except OSError:
+        pass
 
 
 def driver_results(share):
