@@ -9,16 +9,18 @@ all: build
 packages:
 	@scripts/ensure-packages.sh
 
-build/host/CMakeCache.txt: | packages
+# A build folder is configured once; its Makefile, which cmake writes only when configuring
+# succeeded, is the sign (a folder whose configure failed has a CMakeCache.txt all the same).
+build/host/Makefile: | packages
 	cmake --preset host
-build/win32/CMakeCache.txt: | packages
+build/win32/Makefile: | packages
 	cmake --preset win32
-build/win64/CMakeCache.txt: | packages
+build/win64/Makefile: | packages
 	cmake --preset win64
 
 # The portable code natively (with sanitizers), and everything for 32-bit Windows, including
 # dist/Kelvorn.exe, and for 64-bit Windows (dist/win64/Kelvorn.exe).
-build: packages build/host/CMakeCache.txt build/win32/CMakeCache.txt build/win64/CMakeCache.txt
+build: packages build/host/Makefile build/win32/Makefile build/win64/Makefile
 	cmake --build --preset host -j $(JOBS)
 	cmake --build --preset win32 -j $(JOBS)
 	cmake --build --preset win64 -j $(JOBS)
@@ -61,15 +63,15 @@ verify-release:
 
 # Starts dist/Kelvorn.exe: under Wine unless this is Windows, on a private screen when there is
 # no display (then a screenshot of the window lands in dist/).
-run: packages build/win32/CMakeCache.txt
+run: packages build/win32/Makefile
 	cmake --build --preset win32 -j $(JOBS) --target kelvorn_program
 	scripts/run.sh dist/Kelvorn.exe
 
 # Each fuzz target for FUZZ_SECONDS (default 60) from its seed corpus in fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-build/fuzz/CMakeCache.txt: | packages
+build/fuzz/Makefile: | packages
 	cmake --preset fuzz
-build-fuzz: packages build/fuzz/CMakeCache.txt
+build-fuzz: packages build/fuzz/Makefile
 	cmake --build --preset fuzz -j $(JOBS)
 fuzz: build-fuzz
 	scripts/fuzz.sh $(FUZZ_SECONDS)
