@@ -27,7 +27,10 @@
 #       runs COMMAND in the prefix prefix-2monitors, on a desktop of two monitors whose second
 #       lies to the right of the first, its top above or below the first's; made when first
 #       asked for. Exits 77 where the desktop cannot be made.
-set -euo pipefail
+set -eEuo pipefail
+# A step that fails says where and what, not only the status the caller sees (77, a desktop
+# that cannot be made, has said why already).
+trap 'status=$?; [ $status -eq 77 ] || echo "wine-session.sh ${action:-}: line $LINENO: $BASH_COMMAND ended with status $status" >&2' ERR
 action=$1
 build=$2
 arch=${3:-win32}
@@ -49,16 +52,17 @@ reg() { # prefix, then the arguments of 'wine reg add'
   WINEPREFIX=$prefix wine reg add "$@" /f </dev/null >/dev/null 2>&1
 }
 
-# The wineserver outlives this script: it must not hold on to the caller's output, or ctest
-# waits for it to close.
-keep_server() { # prefix
-  WINEPREFIX=$1 wineserver -k 2>/dev/null || true
-  WINEPREFIX=$1 wineserver -p </dev/null >/dev/null 2>&1
-}
-
 stop_server() { # prefix
   WINEPREFIX=$1 wineserver -k 2>/dev/null || true
   WINEPREFIX=$1 wineserver -w 2>/dev/null || true
+}
+
+# The wineserver outlives this script: it must not hold on to the caller's output, or ctest
+# waits for it to close. The old one is waited for: `wineserver -p` exits with status 2 while
+# another server still holds the prefix.
+keep_server() { # prefix
+  stop_server "$1"
+  WINEPREFIX=$1 wineserver -p </dev/null >/dev/null 2>&1
 }
 
 set_dpi() { # prefix, pixels per inch
@@ -67,10 +71,12 @@ set_dpi() { # prefix, pixels per inch
     /v LogPixels /t REG_DWORD /d "$2"
 }
 
-# The prefix every clone starts from; remade when Wine is no longer the one that made it.
+# The prefix every clone starts from; remade when Wine is no longer the one that made it, or
+# when the recipe below has changed (its number goes up with each change).
+template_recipe=2
 make_template() {
   local made_by
-  made_by=$(wine --version 2>/dev/null || echo unknown)
+  made_by="$(wine --version 2>/dev/null || echo unknown), recipe $template_recipe"
   if [ -f "$template/.kelvorn-ready" ] && [ "$(cat "$template/.kelvorn-ready")" = "$made_by" ]; then
     return 0
   fi
@@ -92,6 +98,10 @@ make_template() {
   reg "$template" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default
   reg "$template" 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768
   set_dpi "$template" 96
+  # Wine's HID bus driver polls for devices for as long as its prefix is up, about 2% of a core
+  # each, with a dozen prefixes up at once and on the guest's emulated processor. No test uses a
+  # HID device: keyboard and mouse input reaches Wine through X.
+  reg "$template" 'HKCU\Software\Wine\DllOverrides' /v winebus.sys /t REG_SZ /d ''
   # Chinese text in the dialogs falls back to WenQuanYi Micro Hei.
   local face
   for face in Tahoma 'Microsoft Sans Serif' 'MS Sans Serif' 'MS Shell Dlg' 'MS Shell Dlg 2'; do
