@@ -9,7 +9,11 @@ the run's number of jobs.
 usage: run_tests.py JOBS [CTEST ARGUMENTS...]
   KELVORN_TEST_JOBS      tests at a time (default: twice JOBS, at least 3: most of them wait on
                          Wine far more than they compute)
-  KELVORN_TEST_DESKTOPS  desktops (default: JOBS + 1, at least 2)
+  KELVORN_TEST_DESKTOPS  desktops (default: JOBS + 1, at least 2 and at most 6: each desktop
+                         costs a prefix of each width: sixteen, on fifteen processors, took
+                         the build folder to 3.0 GB, six to 2.7 GB)
+
+ctest keeps every test's output, passed or not, in build/Testing/Temporary/LastTest.log.
 """
 import json
 import os
@@ -27,7 +31,7 @@ SLOWEST = 12
 def main():
     jobs = max(1, int(sys.argv[1]))
     tests = int(os.environ.get("KELVORN_TEST_JOBS") or max(3, 2 * jobs))
-    desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or max(2, jobs + 1))
+    desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or min(6, max(2, jobs + 1)))
     present = [name for name in BUILDS
                if os.path.exists(os.path.join(BUILD, name, "CTestTestfile.cmake"))]
     with open(os.path.join(BUILD, "CTestTestfile.cmake"), "w") as listing:
@@ -65,6 +69,8 @@ def main():
           f"{sum(t for t, _ in times):.0f} s in all):")
     for seconds, name in sorted(times, reverse=True)[:SLOWEST]:
         print(f"  {seconds:8.1f} s  {name}")
+    print("Every test's output, passed or not: "
+          + os.path.relpath(os.path.join(BUILD, "Testing", "Temporary", "LastTest.log"), ROOT))
     return status
 
 
