@@ -1,33 +1,19 @@
-// The drive binding of the real-disk test's negative control, never shipped: the real kernel32
-// and dialog, except that the request's data is sent to a buffer of the binding's own instead of
-// the block's, as it would be from a block copied after it was built. A real disk test that
-// passes with this program cannot tell a right request from a wrong one.
+// The request of the real-disk test's negative control, never shipped: the request's data is
+// sent to a buffer of the binding's own instead of the block's, as it would be from a block
+// copied after it was built. A real disk test that passes with this program cannot tell a right
+// request from a wrong one.
 #include "check/drive_io.h"
 
 #include "check/inquiry_block.h"
-#include "vcl/show_message.h"
 
 namespace {
 uint8_t elsewhere[sizeof TInquiryBlock::InquiryData];
 }  // namespace
 
 namespace drive_io {
-HANDLE Open(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-            DWORD disposition, DWORD flags, HANDLE templateFile) {
-  return CreateFileA(path, access, share, security, disposition, flags, templateFile);
-}
-
 BOOL Control(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
              LPDWORD returned, LPOVERLAPPED overlapped) {
   static_cast<TInquiryBlock*>(in)->Header.DataBuffer = elsewhere;
   return DeviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
-}
-
-BOOL Close(HANDLE handle) {
-  return CloseHandle(handle);
-}
-
-void Show(const char* text) {
-  ShowMessage(text);
 }
 }  // namespace drive_io

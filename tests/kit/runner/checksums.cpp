@@ -5,6 +5,7 @@
 #include "child.h"
 #include "report.h"
 #include "sha256.h"
+#include "whole_file.h"
 
 namespace {
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -37,18 +38,6 @@ void Collect(const std::wstring& root, const std::wstring& relative,
     }
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-}
-
-bool ReadWhole(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(file);
-  return true;
 }
 }  // namespace
 

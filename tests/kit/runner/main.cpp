@@ -23,6 +23,7 @@
 #include "settings.h"
 #include "statuses.h"
 #include "verdict.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -73,18 +74,6 @@ std::wstring FolderOfThisProgram() {
   const DWORD length = GetModuleFileNameW(nullptr, path.data(), 32768);
   path.resize(length < 32768 ? length : 0);
   return path.substr(0, path.find_last_of(L'\\') + 1);
-}
-
-bool ReadWhole(const std::wstring& path, std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
-  CloseHandle(file);
-  return true;
 }
 
 // The kit's folder, as a full path ending in a backslash.
