@@ -1,8 +1,10 @@
 #!/bin/bash
 # Measures `make test` the way the README's figures are taken: a fresh clone of this commit,
-# built and tested on two processors with two jobs (`taskset -c 0,1 make test JOBS=2`). Prints
-# the wall time of the build and of the tests, the slowest tests and the size of the build
-# folder, then removes the clone. The packages must be installed already (`make packages`).
+# built and tested on two processors with two jobs, in one `taskset -c 0,1 make test JOBS=2`, as
+# a contributor runs it (the Wine templates are made while the build runs). Prints the wall time
+# of the build, of the tests and of both, the pass count, the slowest tests and the size of the
+# build folder, then removes the clone; a failed run's clone is kept, for its logs. The packages
+# must be installed already (`make packages`).
 #
 #   BENCH_CORES  the processors to run on (default 0,1), as taskset takes them
 set -euo pipefail
@@ -19,19 +21,30 @@ echo "make test in a fresh clone of $(git rev-parse --short HEAD), on processors
   "JOBS=$jobs"
 
 started=$(date +%s)
-taskset -c "$cores" make build build-fuzz windows-kit JOBS="$jobs" >"$work/build.log" 2>&1 ||
-  { echo "the build failed: see $work/build.log"; exit 1; }
-built=$(date +%s)
+built=""
 status=0
-taskset -c "$cores" make test JOBS="$jobs" >"$work/test.log" 2>&1 || status=$?
+# The tests begin where the run says so; until then it builds.
+while IFS= read -r line; do
+  if [ -z "$built" ] && [[ $line == "Running the tests of"* ]]; then
+    built=$(date +%s)
+  fi
+  printf '%s\n' "$line"
+done < <(taskset -c "$cores" make test JOBS="$jobs" 2>&1; echo "make test exit status $?") \
+  >"$work/test.log"
 tested=$(date +%s)
+status=$(sed -n 's/^make test exit status \([0-9]*\)$/\1/p' "$work/test.log" | tail -n 1)
+built=${built:-$tested}
 
 echo "build: $((built - started)) s; tests: $((tested - built)) s; make test in all:" \
   "$((tested - started)) s"
+grep -E '^[0-9]+% tests passed' "$work/test.log" || echo "no test ran"
 sed -n '/^The slowest tests/,$p' "$work/test.log" | grep -v '^make' || true
 echo "build folder after make test: $(du -sh build | cut -f1)"
-[ $status -eq 0 ] || echo "the tests FAILED (exit status $status): see $work/test.log"
 cd "$root"
+if [ "${status:-1}" -ne 0 ]; then
+  echo "the tests FAILED (exit status ${status:-unknown}): see $work/test.log; the clone is kept" \
+    "in $work/clone"
+  exit 1
+fi
 # The clone's session is stopped by its tests; its prefixes go with it.
 rm -rf "$work/clone"
-exit $status
