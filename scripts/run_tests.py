@@ -7,8 +7,9 @@ Each test that shows windows under Wine takes one of the run's desktops (ctest's
 the run's number of jobs.
 
 usage: run_tests.py JOBS [CTEST ARGUMENTS...]
-  KELVORN_TEST_JOBS      tests at a time (default: twice JOBS, at least 3: most of them wait on
-                         Wine far more than they compute)
+  KELVORN_TEST_JOBS      tests at a time (default: twice JOBS, at least 3, since most of them
+                         wait on Wine far more than they compute; and room beside them for the
+                         long tests that start first)
   KELVORN_TEST_DESKTOPS  desktops (default: JOBS + 1, at least 2 and at most 6: each desktop
                          costs a prefix of each width: sixteen, on fifteen processors, took
                          the build folder to 3.0 GB, six to 2.7 GB)
@@ -26,11 +27,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build")
 BUILDS = ["host", "fuzz", "win64", "win32"]
 SLOWEST = 12
+# The long tests that start first and run beside all the rest: the real-disk guest and the three
+# rebuilds (the kit's, the programs', verify-release's), which yield to every other test. Without
+# room of their own, on two processors they took every place and no window test ran until one
+# of them ended.
+LONG_TESTS = 4
 
 
 def main():
     jobs = max(1, int(sys.argv[1]))
-    tests = int(os.environ.get("KELVORN_TEST_JOBS") or max(3, 2 * jobs))
+    tests = int(os.environ.get("KELVORN_TEST_JOBS") or max(3, 2 * jobs) + LONG_TESTS)
     desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or min(6, max(2, jobs + 1)))
     present = [name for name in BUILDS
                if os.path.exists(os.path.join(BUILD, name, "CTestTestfile.cmake"))]
