@@ -5,8 +5,11 @@
 # beside the results.
 #
 # The share holds plan.tsv (one run a line: name, program, expectation, stack, vendor,
-# product, planted DLLs), the prefix, the programs and the driver; the results land in it.
+# product, planted DLLs), the prefix, the programs, the driver and the desktop keeper; the
+# results land in it.
 set -u
+# Each step's line starts with the guest's seconds since boot, where its time goes.
+say() { echo "[$(cut -d ' ' -f 1 /proc/uptime) s] $*"; }
 export PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin
 share=/mnt
 plan=$share/plan.tsv
@@ -14,6 +17,9 @@ switch=/tmp/kelvorn-switch
 tracing=/sys/kernel/tracing
 export WINEPREFIX=$share/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 drive0=$WINEPREFIX/dosdevices/physicaldrive0
+# Wine's 64-bit loader starts the 64-bit driver and keeper itself; Debian's `wine` hands them to
+# start.exe first, a minute of the emulated processor's.
+loader=/usr/lib/wine/wine64
 
 # Windows' own search order for the names of the DLLs planted beside some runs' programs (the
 # plan's seventh column): beside the program first, where Wine's default prefers its own. Wine
@@ -128,11 +134,41 @@ while :; do
   sleep 30
 done &
 watcher=$!
+# One wineserver and one desktop for every run. wineboot starts Wine's services once, on a
+# desktop of its own that closes after it; then the keeper starts explorer's desktop itself and
+# holds it until the end (see desktop_keeper.cpp). A desktop that came up bare is tried again
+# once the last one has closed.
+explorers() { ps -eo args | grep -c '^C:\\windows\\system32\\explorer\.exe'; }
+as_owner wineserver -p
+as_owner "$loader" wineboot >"$share/wineboot.log" 2>&1
+say "wineboot done"
+keeper=""
+for attempt in 1 2 3 4 5; do
+  for _ in $(seq 1 600); do
+    [ "$(explorers)" = 0 ] && break
+    sleep 0.5
+  done
+  as_owner "$loader" "$share/driver/desktop_keeper.exe" >"$share/keeper-$attempt.log" 2>&1 &
+  keeper=$!
+  # explorer gets ten minutes: the guest as a whole has its own limit.
+  for _ in $(seq 1 1200); do
+    grep -q '^desktop ready' "$share/keeper-$attempt.log" && break
+    kill -0 $keeper 2>/dev/null || break
+    sleep 0.5
+  done
+  say "desktop, attempt $attempt: $(head -n 1 "$share/keeper-$attempt.log")"
+  grep -q '^desktop ready' "$share/keeper-$attempt.log" && break
+  kill $keeper 2>/dev/null
+  wait $keeper 2>/dev/null
+  keeper=""
+done
+[ -n "$keeper" ] || say "no desktop of explorer's came up: the runs go on without one"
+
 rm -f "$drive0"
 as_owner env KELVORN_REAL_DISK_PLAN='Z:\mnt\plan.tsv' KELVORN_REAL_DISK_SWITCH='Z:\tmp\kelvorn-switch' \
-  wine "$share/driver/e2e_tests.exe" --gtest_color=no --gtest_filter='RealDisk.*' \
+  "$loader" "$share/driver/e2e_tests.exe" --gtest_color=no --gtest_filter='RealDisk.*' \
   --gtest_output='xml:Z:\mnt\results.xml' >"$share/driver.log" 2>&1
-echo "driver exit code $?"
+say "driver exit code $?"
 touch "$switch/done"
 wait $switcher
 
@@ -146,9 +182,9 @@ for kit in kit kit-silent; do
   [ -f "$share/$kit/run-tests.cmd" ] || continue
   (cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_ANSWER_SECONDS=120 \
     wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
-  echo "$kit exit code $?"
+  say "$kit exit code $?"
 done
 kill $watcher
 as_owner wineserver -k
 kill $xvfb
-echo "guest finished"
+say "guest finished"

@@ -20,7 +20,7 @@ program is a stand-in that shows nothing (its checksum made to match, as a broke
 have it): the kit must fail that one, naming what the drive answered.
 
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
-                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN
+                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN DESKTOP_KEEPER
 """
 import dataclasses
 import gzip
@@ -202,7 +202,7 @@ def qemu_disks():
     return args
 
 
-def prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent):
+def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, silent):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
     # A prefix of the guest's own, made as the session makes each of its prefixes: a clone of
@@ -222,6 +222,7 @@ def prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent)
             shutil.copy(planted_dlls[folder], os.path.join(share, "programs", folder, name + ".dll"))
     os.makedirs(os.path.join(share, "driver"))
     shutil.copy(driver, os.path.join(share, "driver", "e2e_tests.exe"))
+    shutil.copy(keeper, os.path.join(share, "driver", "desktop_keeper.exe"))
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(os.path.join(share, "kit"))
@@ -421,7 +422,7 @@ def judge_kit(share):
 
 def main():
     (build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip,
-     silent) = (os.path.abspath(a) for a in sys.argv[1:12])
+     silent, keeper) = (os.path.abspath(a) for a in sys.argv[1:13])
     programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
                 "planted-win32": program32, "planted-win64": program64,
                 "planted-unguarded": unguarded}
@@ -437,7 +438,7 @@ def main():
     initrd = initramfs(version, work)
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
-    prepare_share(share, build, programs, planted_dlls, driver, kit_zip, silent)
+    prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, silent)
     # The programs that ran are the shipped ones, byte for byte.
     for folder in ("win32", "win64", "planted-win32", "planted-win64"):
         copied = os.path.join(share, "programs", folder, "Kelvorn.exe")
