@@ -73,7 +73,7 @@ set_dpi() { # prefix, pixels per inch
 
 # The prefix every clone starts from; remade when Wine is no longer the one that made it, or
 # when the recipe below has changed (its number goes up with each change).
-template_recipe=2
+template_recipe=3
 make_template() {
   local made_by
   made_by="$(wine --version 2>/dev/null || echo unknown), recipe $template_recipe"
@@ -90,9 +90,8 @@ make_template() {
     echo "wineboot did not make the prefix $template" >&2
     exit 1
   fi
-  # Debian's Wine does not find its own fonts by itself; without Marlett the caption buttons
-  # show letters instead of their glyphs.
-  cp /usr/share/wine/fonts/*.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
+  # Windows' own fonts, so that no font of the Linux machine stands in for them.
+  "$(dirname "$0")/wine-fonts.sh" "$template"
   # One virtual desktop of a fixed size, so every run sees the same screen; without one, Wine's
   # windows lie on the X screen itself and its monitors are Wine's.
   reg "$template" 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default

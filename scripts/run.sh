@@ -19,9 +19,10 @@ mkdir -p "$root"
 if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
   echo "Making a Wine prefix for Kelvorn in $WINEPREFIX (once)..."
   wineboot -i >/dev/null 2>&1
-  # Debian's Wine does not find its own fonts by itself: Marlett draws the caption buttons.
-  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
+# Windows' own fonts, so that the window is drawn in MS Sans Serif whatever fonts this machine
+# has; a prefix made before they were copied gets them now.
+"$(dirname "$0")/../cmake/wine-fonts.sh" "$WINEPREFIX"
 
 if [ -n "${DISPLAY:-}" ]; then
   wine "$program"

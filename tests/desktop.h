@@ -1,5 +1,5 @@
 // What the Windows tests and the kit's runner ask of the desktop: the windows of another
-// program, a wait for something to come true, and how the screen measures the form's font.
+// program, a wait for something to come true, and how the screen draws the form's font.
 #pragma once
 
 #include <windows.h>
@@ -54,18 +54,28 @@ inline int ScreenDpi() {
   return dpi;
 }
 
-// The height the screen measures for the form's font face, MS Sans Serif, at this height: 13
-// at -11 on Windows at 96 pixels per inch, the text height the form was laid out with.
-inline int MeasuredTextHeight(int fontHeight) {
+// What the screen makes of the form's font, MS Sans Serif, at this height: the face it really
+// draws with (where that face is missing, Windows and Wine quietly take another, which may even
+// measure the same) and its text height, 13 at -11 on Windows at 96 pixels per inch, the text
+// height the form was laid out with.
+struct ScreenFont {
+  wchar_t face[LF_FACESIZE];
+  int height;
+};
+
+inline ScreenFont MeasuredFormFont(int fontHeight) {
   HDC screen = GetDC(nullptr);
   HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
                            L"MS Sans Serif");
   HGDIOBJ previous = SelectObject(screen, font);
+  ScreenFont measured = {};
+  GetTextFaceW(screen, LF_FACESIZE, measured.face);
   TEXTMETRICW metrics = {};
   GetTextMetricsW(screen, &metrics);
+  measured.height = metrics.tmHeight;
   SelectObject(screen, previous);
   DeleteObject(font);
   ReleaseDC(nullptr, screen);
-  return metrics.tmHeight;
+  return measured;
 }

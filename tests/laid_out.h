@@ -13,7 +13,10 @@
                << " (the HighDpi checks take 120 and 144)"
 
 inline void ExpectTheFontTheFormWasLaidOutWith() {
-  ASSERT_EQ(MeasuredTextHeight(-11), 13)
+  const ScreenFont font = MeasuredFormFont(-11);
+  ASSERT_STREQ(font.face, L"MS Sans Serif")
+      << "another face stands in for MS Sans Serif here, so these sizes say nothing of Windows";
+  ASSERT_EQ(font.height, 13)
       << "MS Sans Serif at -11 measures otherwise here than on Windows at 96 dpi, so the window "
          "and its button are scaled and these sizes do not hold";
 }

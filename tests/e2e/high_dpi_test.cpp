@@ -2,9 +2,11 @@
 // text height of 13); skipped elsewhere.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "paths.h"
+#include "probe_stats.h"
 #include "screen.h"
 
 namespace {
@@ -57,7 +59,9 @@ class HighDpi : public testing::Test {
 
 TEST_F(HighDpi, WindowAndButtonTakeTheScaledSizesAndTheWindowKeepsItsPlace) {
   // The sizes were worked out from this measure; with other fonts they would be others.
-  ASSERT_EQ(MeasuredTextHeight(MulDiv(-11, layout_->dpi, 96)), layout_->measuredTextHeight);
+  const ScreenFont font = MeasuredFormFont(MulDiv(-11, layout_->dpi, 96));
+  ASSERT_STREQ(font.face, L"MS Sans Serif") << "another face stands in for the form's font";
+  ASSERT_EQ(font.height, layout_->measuredTextHeight);
   RunningProgram program(kProgram);
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
@@ -79,14 +83,32 @@ TEST_F(HighDpi, WindowAndButtonTakeTheScaledSizesAndTheWindowKeepsItsPlace) {
   SaveScreenshot(main, L"window-" + std::to_wstring(layout_->dpi) + L"dpi");
 }
 
+TEST_F(HighDpi, TheButtonAsksForItsOwnFontScaled) {
+  // Read inside the probe (the same window over a stand-in drive) at a press, since Wine answers
+  // WM_GETFONT from another process with nothing. The lettering alone cannot tell every height
+  // apart: a bitmap font such as MS Sans Serif draws neighbouring heights alike.
+  RunningProgram probe(kProbe, {L"KELVORN_PROBE_CYCLE=!open"});
+  const HWND button = OnlyButtonOf(probe.MainWindow());
+  ASSERT_NE(button, nullptr);
+  PostMessageW(button, BM_CLICK, 0, 0);
+  ProbeStatsView stats;
+  ASSERT_TRUE(WaitUntil(10000, [&] { return stats.Open(probe.Id()) && stats->presses == 1; }))
+      << "the press reached no drive";
+  EXPECT_EQ(stats->buttonFont.lfHeight, layout_->buttonFontHeight);
+  EXPECT_EQ(stats->buttonFont.lfWeight, FW_BOLD);
+  EXPECT_STREQ(stats->buttonFont.lfFaceName, L"MS Sans Serif");
+}
+
 TEST_F(HighDpi, TheButtonDrawsItsCaptionInItsOwnFontScaled) {
   RunningProgram program(kProgram);
   const HWND button = OnlyButtonOf(program.MainWindow());
   ASSERT_NE(button, nullptr);
 
-  // Wine answers WM_GETFONT from another process with nothing, so the font is judged by the
-  // lettering on the screen against renderings of the caption: it must match the button's own
-  // font scaled (its height, bold, its face) and not the near misses.
+  // The lettering on the screen against renderings of the caption: it must match the button's
+  // own font scaled (its height, bold, its face) and not the near misses that the screen draws
+  // otherwise. One that it draws alike (Wine's MS Sans Serif has no size between 20 and its
+  // doubling, so -16, -20 and -24 bold all come out 20 high) cannot be seen by anyone; the font
+  // the button asks for is then held by the check above.
   const Ink shown = InkOf(button);
   const int height = layout_->buttonFontHeight;
   const Ink expected = ReferenceInk(button, L"Check VM", height, FW_BOLD);
@@ -105,6 +127,12 @@ TEST_F(HighDpi, TheButtonDrawsItsCaptionInItsOwnFontScaled) {
       {"another face", ReferenceInk(button, L"Check VM", height, FW_BOLD, L"Courier New")},
   };
   for (const NearMiss& miss : misses) {
+    if (miss.ink.extent.cx == expected.extent.cx && miss.ink.extent.cy == expected.extent.cy &&
+        miss.ink.pixels == expected.pixels) {
+      printf("the screen draws the caption %s as it draws it scaled: %ld x %ld\n", miss.what,
+             miss.ink.extent.cx, miss.ink.extent.cy);
+      continue;
+    }
     EXPECT_TRUE(miss.ink.extent.cx != shown.extent.cx || miss.ink.extent.cy != shown.extent.cy)
         << "the caption looks " << miss.what << " as well: " << miss.ink.extent.cx << " x "
         << miss.ink.extent.cy;

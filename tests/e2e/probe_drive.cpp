@@ -55,6 +55,15 @@ bool StepIs(const char* failure) {
   return lstrcmpiA(step, failure) == 0;
 }
 
+BOOL CALLBACK NoteButtonFontOf(HWND window, LPARAM) {
+  const HWND button = FindWindowExW(window, nullptr, L"Button", nullptr);
+  if (!button) return TRUE;
+  if (const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0))) {
+    GetObjectW(font, sizeof(LOGFONTW), &Stats().buttonFont);
+  }
+  return FALSE;
+}
+
 // The process's open kernel handles, found by asking about each handle value in turn: Wine does
 // not answer GetProcessHandleCount. Handle values are multiples of four, handed out lowest
 // first, and this program holds a few dozen.
@@ -72,6 +81,7 @@ namespace drive_io {
 HANDLE Open(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
   ProbeStats& seen = Stats();
   ChooseStep();
+  EnumThreadWindows(GetCurrentThreadId(), NoteButtonFontOf, 0);
   if (seen.presses < ProbeStats::kMaxPresses) {
     seen.handleCount[seen.presses] = CountOpenHandles();
     PROCESS_MEMORY_COUNTERS memory = {};

@@ -22,8 +22,7 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
   const HWND button = OnlyButtonOf(main);
   ASSERT_NE(button, nullptr);
 
-  const ProbeStats* stats = nullptr;
-  HANDLE mapping = nullptr;
+  ProbeStatsView stats;
   int shown = 0;
   for (int press = 0; press < kPresses; ++press) {
     PostMessageW(button, BM_CLICK, 0, 0);
@@ -36,16 +35,8 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       ASSERT_TRUE(WaitUntil(10000, [&] { return !IsWindow(dialog); })) << "press " << press;
     }
-    if (!stats) {
-      wchar_t name[64];
-      ProbeStatsName(program.Id(), name, 64);
-      ASSERT_TRUE(WaitUntil(5000, [&] {
-        mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, name);
-        return mapping != nullptr;
-      }));
-      stats = static_cast<const ProbeStats*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-      ASSERT_NE(stats, nullptr);
-    }
+    ASSERT_TRUE(WaitUntil(5000, [&] { return stats.Open(program.Id()); }))
+        << "press " << press << ": the probe published no stats";
     ASSERT_TRUE(WaitUntil(10000, [&] { return stats->presses == press + 1; }))
         << "press " << press << " sent no request";
     ASSERT_TRUE(program.IsResponsive()) << "press " << press;
@@ -78,8 +69,6 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(10000), 0);
   EXPECT_EQ(stats->openNow, 0) << "closing the window releases the drive";
-  UnmapViewOfFile(stats);
-  CloseHandle(mapping);
 }
 
 }  // namespace

@@ -156,6 +156,10 @@ def whole_kit(build, kit_zip, parent, *_):
         fault("the results do not say the system is 64-bit")
     if expect_line(lines, "Screen: ", "pixels per inch") != "Screen: 96 pixels per inch":
         fault("the results do not say the screen has 96 pixels per inch")
+    # The prefix holds Windows' own bitmap MS Sans Serif, as Windows does.
+    if expect_line(lines, "Form font: ", "form's font") != \
+            "Form font: MS Sans Serif, 13 pixels high at -11":
+        fault("the results do not say the form's font is MS Sans Serif, 13 pixels high at -11")
     expect_line(lines, "ANSI code page: ", "ANSI code page")
     if expect_line(lines, "Administrator: ", "rights") != "Administrator: yes":
         fault("the results do not say it ran as administrator (as it does under Wine)")

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tests/desktop.h"
+
 namespace {
 template <class Function>
 Function Lookup(const wchar_t* module, const char* name) {
@@ -99,6 +101,10 @@ SystemFacts ReadSystemFacts() {
   HDC screen = GetDC(nullptr);
   facts.dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
+  const int formFontHeight = MulDiv(-11, facts.dpi, 96);
+  const ScreenFont formFont = MeasuredFormFont(formFontHeight);
+  facts.formFont = std::wstring(formFont.face) + L", " + std::to_wstring(formFont.height) +
+                   L" pixels high at " + std::to_wstring(formFontHeight);
 
   facts.ansiCodePage = GetACP();
   facts.administrator = RunsAsAdministrator();

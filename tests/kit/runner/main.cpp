@@ -172,6 +172,7 @@ class Kit {
     report_.Say(L"Windows: " + facts_.windows + (facts_.wine ? L" (under Wine)" : L""));
     report_.Say(std::wstring(L"System: ") + (facts_.windows64 ? L"64-bit" : L"32-bit"));
     report_.Say(L"Screen: " + std::to_wstring(facts_.dpi) + L" pixels per inch");
+    report_.Say(L"Form font: " + facts_.formFont);
     report_.Say(L"ANSI code page: " + std::to_wstring(facts_.ansiCodePage));
     report_.Say(std::wstring(L"Administrator: ") + (facts_.administrator ? L"yes" : L"no"));
     report_.Say(L"Kit: " + root_);
