@@ -1,5 +1,5 @@
 # Kelvorn's front door: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
-.PHONY: all build build-fuzz test run fuzz bench bench-tests wine-templates release windows-kit \
+.PHONY: all build build-fuzz test test-steps run fuzz bench bench-tests wine-templates release windows-kit \
         verify-release clean packages
 
 JOBS ?= $(shell nproc)
@@ -29,8 +29,11 @@ build: packages build/host/Makefile build/win32/Makefile build/win64/Makefile
 
 # Every test: natively (with the build's own rules and a brief run of each fuzzer) and under
 # Wine for both widths, in one run where independent tests go side by side; it ends with the
-# slowest tests and their times.
-test: wine-templates build build-fuzz windows-kit
+# slowest tests and their times. However it ends (Ctrl+C included), every process it started
+# ends with it: the template made in the background while the build runs, too.
+test:
+	@python3 scripts/contained.py $(MAKE) --no-print-directory JOBS=$(JOBS) test-steps
+test-steps: wine-templates build build-fuzz windows-kit
 	python3 scripts/run_tests.py $(JOBS)
 
 # The Wine prefixes every Windows test's prefix is cloned from, made while the build runs.

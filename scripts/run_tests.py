@@ -6,7 +6,14 @@ Each test that shows windows under Wine takes one of the run's desktops (ctest's
 "desktop"), so that no two share a screen, a prefix or the input; the rest run beside them, up to
 the run's number of jobs.
 
+However the run ends (normally, by Ctrl+C, by a time-out's signal, by a failing test with
+--stop-on-failure), every process it started ends with it, the Wine sessions' screens,
+wineservers and programs and the real-disk guest among them (scripts/contained.py), so that the
+next run finds its displays and prefixes free. A run also stops first what a run before it that
+was killed outright may have left up in the Wine sessions.
+
 usage: run_tests.py JOBS [CTEST ARGUMENTS...]
+  KELVORN_BUILD_DIR      the build folder whose builds' tests run (default: build)
   KELVORN_TEST_JOBS      tests at a time (default: twice JOBS, at least 3, since most of them
                          wait on Wine far more than they compute; and room beside them for the
                          long tests that start first)
@@ -23,8 +30,10 @@ import subprocess
 import sys
 import time
 
+import contained
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BUILD = os.path.join(ROOT, "build")
+BUILD = os.path.abspath(os.environ.get("KELVORN_BUILD_DIR") or os.path.join(ROOT, "build"))
 BUILDS = ["host", "fuzz", "win64", "win32"]
 SLOWEST = 12
 # The long tests that start first and run beside all the rest: the real-disk guest and the three
@@ -34,7 +43,19 @@ SLOWEST = 12
 LONG_TESTS = 4
 
 
+# How long the stop of a killed run's leftovers may wait for a Wine session's lock: the template
+# being made while the build ran holds it until it is done.
+LEFTOVER_STOP_SECONDS = 600
+
+
 def main():
+    # A run that was killed outright (SIGKILL) left its sessions' marks, which would send this
+    # run's tests to screens that are gone.
+    contained.stop_wine_sessions(BUILD, LEFTOVER_STOP_SECONDS)
+    return contained.contain(run, BUILD, lambda text: print(text, flush=True))
+
+
+def run():
     jobs = max(1, int(sys.argv[1]))
     tests = int(os.environ.get("KELVORN_TEST_JOBS") or max(3, 2 * jobs) + LONG_TESTS)
     desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or min(6, max(2, jobs + 1)))
