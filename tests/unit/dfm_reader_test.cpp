@@ -222,6 +222,56 @@ TEST(DfmReader, RefusesNestingBeyondItsDepthAndObjectsBeyondItsRoom) {
   EXPECT_NE(Read(many).find("too many properties"), std::string::npos);
 }
 
+// A description that takes the whole of a tree's room: every object and every property.
+std::string FillingTheTree() {
+  std::string text = "object A: TA\n";
+  const size_t perObject = DfmTree::kMaxProperties / DfmTree::kMaxObjects;
+  for (size_t object = 0; object < DfmTree::kMaxObjects; ++object) {
+    if (object > 0) text += " object B" + std::to_string(object) + ": TB\n";
+    for (size_t property = 0; property < perObject; ++property) {
+      text += "  P" + std::to_string(property) + " = " + std::to_string(object) + "\n";
+    }
+    if (object > 0) text += " end\n";
+  }
+  return text + "end\n";
+}
+
+std::string DumpOf(const DfmTree& tree) {
+  std::string out;
+  Dump(tree, tree.Root(), 0, out);
+  return out;
+}
+
+// The tests and the fuzzer read many descriptions into one tree: each must come out as a fresh
+// tree reads it, whatever the one before left.
+TEST(DfmReader, ATreeReadAgainGivesWhatAFreshTreeGives) {
+  const std::string full = FillingTheTree();
+  DfmTree fresh;
+  DfmError error;
+  ASSERT_TRUE(fresh.Parse(full, error)) << "line " << error.line << ": " << error.message;
+  const std::string expected = DumpOf(fresh);
+  const struct {
+    const char* before;
+    std::string text;
+  } kBefore[] = {
+      {"a small form", kCanonical},
+      {"a form that failed half way", "object A: TA\n P = 1\n object B: TB\n Q = 'open\nend"},
+      {"a form that filled the tree", full},
+  };
+  for (const auto& before : kBefore) {
+    DfmTree reused;
+    reused.Parse(before.text, error);
+    ASSERT_TRUE(reused.Parse(full, error))
+        << "after " << before.before << ", line " << error.line << ": " << error.message;
+    EXPECT_EQ(DumpOf(reused), expected) << "after " << before.before;
+  }
+  // And a failed read leaves the tree empty, whatever it held.
+  DfmTree failed;
+  ASSERT_TRUE(failed.Parse(full, error));
+  EXPECT_FALSE(failed.Parse("object A: TA\n", error));
+  EXPECT_TRUE(failed.Empty());
+}
+
 TEST(DfmReader, DecodingCutsToTheBufferAndStaysTerminated) {
   static DfmTree tree;
   DfmError error;
