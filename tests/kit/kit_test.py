@@ -12,6 +12,9 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
   build: KIT FAILED, naming the checksums and the window's tests, exit status not 0.
 - winxp: Wine reporting Windows XP: the test programs are reported as unable to start there,
   the steps that can run do, and the verdict counts them.
+- highdpi: the 32-bit window's tests in a prefix of 144 dpi: the high-resolution checks run
+  (with the variables the runner adds for them) and pass, the 96-dpi layout checks say why they
+  do not, and the results name the screen's resolution and the form's font as measured there.
 - faults: what a maintainer may meet: a program that crashes on the press (told a crash within
   seconds), one that shows nothing (never passed), a DLL dropped beside a test program (failed
   by the checksums), a kit without its runner, a kit folder too deep for Windows' path limit, an
@@ -19,7 +22,7 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
 
 Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
 
-usage: kit_test.py whole|altered|winxp|faults BUILD_DIR KIT_ZIP [SILENT_STANDIN CRASH_STANDIN]
+usage: kit_test.py whole|altered|winxp|faults|highdpi BUILD_DIR KIT_ZIP [SILENT_STANDIN CRASH_STANDIN]
 """
 import hashlib
 import os
@@ -244,6 +247,34 @@ def on_windows_xp(build, kit_zip, parent, *_):
         fault(f"on Windows XP the kit ended with exit status {status}")
 
 
+def at_high_dpi(build, kit_zip, parent, silent, crash):
+    """The 32-bit window's tests at 144 dpi, where the high-resolution checks run with the two
+    variables the runner adds for them, and the 96-dpi layout checks say why they do not."""
+    folder = unpack(kit_zip, parent, "kelvorn kit 144 dpi ")
+    status, output = run_kit(build, folder, ["e2e_tests-win32"])
+    print(output)
+    if status != 0:
+        fault(f"at 144 dpi the window's tests ended with exit status {status}")
+    if "  running e2e_tests-win32 (high-dpi)" not in output.split("\n"):
+        fault("at 144 dpi the kit did not run the high-resolution checks")
+    lines = results_of(folder, "kit-results-partial.txt")
+    if expect_line(lines, "Screen: ", "pixels per inch") != "Screen: 144 pixels per inch":
+        fault("the results do not say the screen has 144 pixels per inch")
+    if expect_line(lines, "Form font: ", "form's font") != \
+            "Form font: MS Sans Serif, 20 pixels high at -17":
+        fault("the results do not say the form's font is MS Sans Serif, 20 pixels high at -17")
+    expect_line(lines, "e2e_tests-win32: passed", "passed step e2e_tests-win32")
+    below = details_under(lines, "e2e_tests-win32")
+    skipped_high = [line for line in below if "not run" in line and (
+        line.startswith("  e2e_tests-win32 (high-dpi): ") or line.startswith("  HighDpi:"))]
+    if skipped_high:
+        fault(f"at 144 dpi high-resolution checks did not run: {skipped_high}")
+    if not any(line.startswith("  e2e_tests-win32: Window.") and "not run: checks the layout at "
+               "96 pixels per inch, and this screen has 144" in line for line in below):
+        fault(f"at 144 dpi the 96-dpi layout checks are not told as not run: {below}")
+    print("\n".join(below))
+
+
 def faults_met(build, kit_zip, parent, silent, crash):
     # A 64-bit program that crashes on the press: told a crash, within seconds.
     folder = unpack(kit_zip, parent, "kelvorn kit crash ")
@@ -320,7 +351,11 @@ def faults_met(build, kit_zip, parent, silent, crash):
         fault(f"an answer time of 17 characters that is no number was not refused: {output}")
 
 
-CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp, "faults": faults_met}
+CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp, "faults": faults_met,
+         "highdpi": at_high_dpi}
+# The prefix of a case whose screen has more pixels per inch than 96 (wine-session.sh reads it
+# off the name's end).
+DPI_SUFFIX = {"highdpi": "-144dpi"}
 
 
 def main():
@@ -332,7 +367,7 @@ def main():
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
     global prefix
-    prefix = f"prefix-kit-{case}"
+    prefix = f"prefix-kit-{case}{DPI_SUFFIX.get(case, '')}"
     subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
                     prefix], check=True)
     parent = tempfile.mkdtemp(prefix="kelvorn-kit-")

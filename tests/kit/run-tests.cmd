@@ -13,6 +13,10 @@ set "KIT_FOLDER=%~dp0"
 if not "%KIT_FOLDER:~179,1%"=="" goto :too_deep
 if not exist "%~dp0kit\run-tests.exe" goto :no_runner
 
+rem Whether this window closes with the kit is the runner's to judge: a cmd.exe started with /c
+rem to run this file alone closes, a console's stays. It gets this cmd.exe's command line, its
+rem quotes made # (a quote cannot pass through set).
+set "KELVORN_KIT_HOST=%CMDCMDLINE:"=#%"
 rem The runner makes this file as soon as it starts: without it, Windows kept it from starting.
 set "KELVORN_KIT_STARTED=%TEMP%\kelvorn-kit-%RANDOM%-%RANDOM%.started"
 del "%KELVORN_KIT_STARTED%" 2>nul

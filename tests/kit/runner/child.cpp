@@ -1,33 +1,9 @@
 #include "child.h"
 
 #include "contained.h"
+#include "environment_block.h"
 
 namespace {
-// The environment of this program with `additions` in place of what they name.
-std::vector<wchar_t> EnvironmentWith(const std::vector<std::wstring>& additions) {
-  std::vector<wchar_t> block;
-  wchar_t* inherited = GetEnvironmentStringsW();
-  for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
-    const std::wstring line = entry;
-    bool replaced = false;
-    for (const std::wstring& addition : additions) {
-      const size_t name = addition.find(L'=');
-      if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, line.c_str(),
-                         static_cast<int>(name + 1), addition.c_str(),
-                         static_cast<int>(name + 1)) == CSTR_EQUAL) {
-        replaced = true;
-      }
-    }
-    if (!replaced) block.insert(block.end(), line.c_str(), line.c_str() + line.size() + 1);
-  }
-  FreeEnvironmentStringsW(inherited);
-  for (const std::wstring& addition : additions) {
-    block.insert(block.end(), addition.c_str(), addition.c_str() + addition.size() + 1);
-  }
-  block.push_back(0);
-  return block;
-}
-
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, lstrlenA(prefix), prefix) == 0;
 }
@@ -41,7 +17,7 @@ std::string NameIn(const std::string& line) {
 }  // namespace
 
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
-                      const std::vector<std::wstring>& environment, DWORD timeoutMs) {
+                      const std::vector<std::wstring>& environment, DWORD timeoutMs, bool ownJob) {
   ChildRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -59,13 +35,15 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   startup.hStdInput = nothing;
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
-  std::vector<wchar_t> block = EnvironmentWith(environment);
+  wchar_t* inherited = GetEnvironmentStringsW();
+  std::vector<wchar_t> block = EnvironmentBlock(inherited, environment);
+  FreeEnvironmentStringsW(inherited);
   // In the program's own folder, as a maintainer would run it there.
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   // The tests bring their windows to the front, as a user's click would; Windows lets a program
   // do that only when the one in front allows it.
   AllowSetForegroundWindow(ASFW_ANY);
-  ContainedProcess process;
+  ContainedProcess process(ownJob);
   run.started = process.Start(program, L"\"" + program + L"\" " + arguments, folder, block.data(),
                               startup, true);
   if (!run.started) run.startError = process.StartError();

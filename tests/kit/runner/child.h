@@ -17,9 +17,12 @@ struct ChildRun {
 };
 
 // `environment`: NAME=value entries added to this program's own environment. The program runs
-// in a job of its own; when it ends or its time is up, whatever it started ends too.
+// in a job of its own; when it ends or its time is up, whatever it started ends too. `ownJob`
+// false: as where Windows allows no job (see ContainedProcess), when only the program itself can
+// be ended.
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
-                      const std::vector<std::wstring>& environment, DWORD timeoutMs);
+                      const std::vector<std::wstring>& environment, DWORD timeoutMs,
+                      bool ownJob = true);
 
 // The lines of a text, without their ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);

@@ -45,7 +45,7 @@ bool ContainedProcess::Launch(const std::wstring& program, std::wstring commandL
 bool ContainedProcess::Start(const std::wstring& program, std::wstring commandLine,
                              const std::wstring& folder, wchar_t* environment,
                              const STARTUPINFOW& startup, bool inheritHandles) {
-  job_ = NewJob();
+  job_ = ownJob_ ? NewJob() : nullptr;
   // Started held, so that it is in the job before it can start anything of its own.
   if (!Launch(program, commandLine, folder, environment, startup, inheritHandles, 0)) {
     return false;

@@ -13,7 +13,10 @@ void KeepDialogsOfCrashesAway();
 
 class ContainedProcess {
  public:
-  ContainedProcess() = default;
+  // `ownJob` false starts it as where Windows allows the runner no job to give it (a job of the
+  // runner's own that lets nothing break away, before Windows 8): the tests' way to take that
+  // path on a Windows that does allow one.
+  explicit ContainedProcess(bool ownJob = true) : ownJob_(ownJob) {}
   ContainedProcess(const ContainedProcess&) = delete;
   ContainedProcess& operator=(const ContainedProcess&) = delete;
   ~ContainedProcess();
@@ -40,6 +43,7 @@ class ContainedProcess {
   bool Launch(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
               wchar_t* environment, const STARTUPINFOW& startup, bool inheritHandles, DWORD flags);
 
+  bool ownJob_;
   PROCESS_INFORMATION process_ = {};
   HANDLE job_ = nullptr;
   DWORD startError_ = 0;

@@ -17,6 +17,7 @@
 #include "drive_identity.h"
 #include "facts.h"
 #include "kit_verdict.h"
+#include "pause_rule.h"
 #include "press.h"
 #include "reference_inquiry.h"
 #include "report.h"
@@ -494,16 +495,14 @@ bool ParentOf(DWORD id, DWORD& parent, std::wstring& parentName) {
   return found;
 }
 
-// Started by a double-click in Explorer: Explorer started the cmd.exe that runs run-tests.cmd
-// (or this runner itself). Run from a console, PowerShell or a script, the window stays anyway.
+// Started by a double-click in Explorer, whose window closes with the runner (see WaitsForAKey).
 bool StartedByADoubleClick() {
-  DWORD parent = 0;
-  std::wstring name;
-  if (!ParentOf(GetCurrentProcessId(), parent, name)) return false;
-  if (lstrcmpiW(name.c_str(), L"explorer.exe") == 0) return true;
-  if (lstrcmpiW(name.c_str(), L"cmd.exe") != 0) return false;
-  DWORD grandparent = 0;
-  return ParentOf(parent, grandparent, name) && lstrcmpiW(name.c_str(), L"explorer.exe") == 0;
+  DWORD parent = 0, grandparent = 0;
+  std::wstring parentName, grandparentName, hostCommandLine;
+  if (!ParentOf(GetCurrentProcessId(), parent, parentName)) return false;
+  ParentOf(parent, grandparent, grandparentName);
+  ReadEnvironment(L"KELVORN_KIT_HOST", hostCommandLine);
+  return WaitsForAKey(parentName, grandparentName, hostCommandLine);
 }
 
 void WaitForAKey() {

@@ -1,0 +1,31 @@
+#include "environment_block.h"
+
+#include <windows.h>
+
+namespace {
+// Whether `entry` sets the variable that `addition` sets; Windows' names ignore letter case.
+bool SameName(const std::wstring& entry, const std::wstring& addition) {
+  const size_t name = addition.find(L'=');
+  if (name == std::wstring::npos || entry.size() <= name || entry[name] != L'=') return false;
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.c_str(), static_cast<int>(name),
+                        addition.c_str(), static_cast<int>(name)) == CSTR_EQUAL;
+}
+}  // namespace
+
+std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
+                                      const std::vector<std::wstring>& additions) {
+  std::vector<wchar_t> block;
+  for (const wchar_t* entry = inherited; entry && *entry; entry += lstrlenW(entry) + 1) {
+    const std::wstring line = entry;
+    bool replaced = false;
+    for (const std::wstring& addition : additions) replaced = replaced || SameName(line, addition);
+    if (!replaced) block.insert(block.end(), line.c_str(), line.c_str() + line.size() + 1);
+  }
+  for (const std::wstring& addition : additions) {
+    block.insert(block.end(), addition.c_str(), addition.c_str() + addition.size() + 1);
+  }
+  // An empty block still needs its entry's end and the block's.
+  if (block.empty()) block.push_back(0);
+  block.push_back(0);
+  return block;
+}

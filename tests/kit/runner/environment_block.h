@@ -1,0 +1,13 @@
+// The environment a program the runner starts gets: the runner's own, with the runner's
+// additions in place of what they name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// `inherited`: an environment block as Windows hands one out (NAME=value entries, each ended by
+// a zero, the block by one more). `additions`: NAME=value entries; each replaces an inherited
+// entry of the same name, in whatever letter case. The result is a block of the same form, for
+// CreateProcessW with CREATE_UNICODE_ENVIRONMENT.
+std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
+                                      const std::vector<std::wstring>& additions);

@@ -1,0 +1,171 @@
+// How the runner starts a test program and ends its run: the environment it hands over, the
+// end of a program that never ends even where Windows gives it no job, and whether the runner
+// waits for a key before its window closes. Paths that Wine's own runs of the kit never take.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/child.h"
+#include "runner/environment_block.h"
+#include "runner/pause_rule.h"
+
+namespace {
+
+// Started again by the test below as a child that never ends: it says so with its process id,
+// holds a named mutex (by which the test sees whether it still runs) and sleeps.
+[[maybe_unused]] const bool kNeverEndingChild = [] {
+  wchar_t name[64];
+  if (GetEnvironmentVariableW(L"KELVORN_NEVER_ENDING_CHILD", name, 64) == 0) return false;
+  CreateMutexW(nullptr, TRUE, name);
+  const std::string up = "never-ending child up: " + std::to_string(GetCurrentProcessId()) + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), up.data(), static_cast<DWORD>(up.size()), &written,
+            nullptr);
+  for (;;) Sleep(INFINITE);
+}();
+
+// A child the run left running is ended here, so that the fault fails the test rather than
+// holding it (and whatever waits for the child's output) for ever.
+void EndWhatWasLeft(const std::string& output) {
+  const size_t at = output.find("never-ending child up: ");
+  if (at == std::string::npos) return;
+  const DWORD id = std::stoul(output.substr(at + 23));
+  if (HANDLE left = OpenProcess(PROCESS_TERMINATE, FALSE, id)) {
+    TerminateProcess(left, 1);
+    CloseHandle(left);
+  }
+}
+
+std::wstring ThisProgram() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return path;
+}
+
+TEST(RunnerChild, AProgramPastItsTimeIsEndedInAJobOrWithoutOne) {
+  for (const bool ownJob : {true, false}) {
+    const std::wstring mutex = L"Local\\KelvornNeverEnding-" +
+                               std::to_wstring(GetCurrentProcessId()) + (ownJob ? L"-job" : L"");
+    const ChildRun run =
+        RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex}, 2000, ownJob);
+    const char* how = ownJob ? "in a job of its own" : "without a job";
+    ASSERT_TRUE(run.started) << how << ": error " << run.startError;
+    ASSERT_NE(run.output.find("never-ending child up"), std::string::npos)
+        << how << ": the child never came up: " << run.output;
+    EXPECT_FALSE(run.finished) << how;
+    EXPECT_EQ(run.contained, ownJob) << how;
+    HANDLE stillHeld = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+    EXPECT_EQ(stillHeld, nullptr) << how << ": the program still runs after its run ended";
+    if (stillHeld) {
+      CloseHandle(stillHeld);
+      EndWhatWasLeft(run.output);
+    }
+  }
+}
+
+// Entries of a block, in order.
+std::vector<std::wstring> EntriesOf(const std::vector<wchar_t>& block) {
+  std::vector<std::wstring> entries;
+  for (size_t at = 0; at < block.size() && block[at];) {
+    entries.emplace_back(&block[at]);
+    at += entries.back().size() + 1;
+  }
+  return entries;
+}
+
+// A block as Windows hands one out, from its entries.
+std::vector<wchar_t> BlockOf(const std::vector<std::wstring>& entries) {
+  std::vector<wchar_t> block;
+  for (const std::wstring& entry : entries)
+    block.insert(block.end(), entry.begin(), entry.end() + 1);
+  block.push_back(0);
+  if (entries.empty()) block.push_back(0);
+  return block;
+}
+
+TEST(RunnerChild, TheEnvironmentHoldsEachAdditionByItsNameAloneAndEndsAsWindowsWants) {
+  struct Case {
+    const char* what;
+    std::vector<std::wstring> inherited, additions, expected;
+  };
+  const Case cases[] = {
+      {"nothing added",
+       {L"=C:=C:\\kit", L"PATH=C:\\Windows", L"TEMP=C:\\Temp"},
+       {},
+       {L"=C:=C:\\kit", L"PATH=C:\\Windows", L"TEMP=C:\\Temp"}},
+      {"two added, as the high-resolution run adds them",
+       {L"PATH=C:\\Windows", L"TEMP=C:\\Temp"},
+       {L"KELVORN_SCREENSHOTS=C:\\kit\\kit-screenshots\\win32", L"KELVORN_EXPECT_DPI=144"},
+       {L"PATH=C:\\Windows", L"TEMP=C:\\Temp",
+        L"KELVORN_SCREENSHOTS=C:\\kit\\kit-screenshots\\win32", L"KELVORN_EXPECT_DPI=144"}},
+      {"an addition in place of the inherited one, whatever its letter case",
+       {L"kelvorn_expect_dpi=96", L"PATH=C:\\Windows", L"KELVORN_EXPECT_DPI_OLD=1"},
+       {L"KELVORN_EXPECT_DPI=120"},
+       {L"PATH=C:\\Windows", L"KELVORN_EXPECT_DPI_OLD=1", L"KELVORN_EXPECT_DPI=120"}},
+      {"an empty value, and nothing inherited",
+       {},
+       {L"KELVORN_PROBE_CYCLE=", L"A=1"},
+       {L"KELVORN_PROBE_CYCLE=", L"A=1"}},
+      {"nothing at all", {}, {}, {}},
+  };
+  for (const Case& test : cases) {
+    const std::vector<wchar_t> inherited = BlockOf(test.inherited);
+    const std::vector<wchar_t> block = EnvironmentBlock(inherited.data(), test.additions);
+    EXPECT_EQ(EntriesOf(block), test.expected) << test.what;
+    // Windows reads entries up to an empty one: the block ends in two zeros, and holds no other
+    // empty entry before them.
+    ASSERT_GE(block.size(), 2u) << test.what;
+    EXPECT_EQ(block[block.size() - 1], 0) << test.what;
+    EXPECT_EQ(block[block.size() - 2], 0) << test.what;
+    size_t length = 0;
+    for (const std::wstring& entry : EntriesOf(block)) length += entry.size() + 1;
+    EXPECT_EQ(block.size(), test.expected.empty() ? 2 : length + 1) << test.what;
+  }
+}
+
+TEST(RunnerChild, WaitsForAKeyOnlyWhereItsWindowClosesWithIt) {
+  const std::wstring doubleClicked =
+      L"C:\\Windows\\system32\\cmd.exe /c ##C:\\Kelvorn-kit\\run-tests.cmd# #";
+  const std::wstring runAsAdministrator =
+      L"C:\\Windows\\System32\\cmd.exe /C #C:\\Kelvorn-kit\\run-tests.cmd# ";
+  const std::wstring console = L"#C:\\Windows\\system32\\cmd.exe# ";
+  struct Case {
+    const char* what;
+    const wchar_t* parent;
+    const wchar_t* grandparent;
+    std::wstring host;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"run-tests.cmd double-clicked", L"cmd.exe", L"explorer.exe", doubleClicked, true},
+      {"run-tests.cmd run as administrator", L"cmd.exe", L"explorer.exe", runAsAdministrator, true},
+      {"names in other letter cases", L"CMD.EXE", L"Explorer.EXE", doubleClicked, true},
+      {"the runner itself double-clicked", L"explorer.exe", L"", L"", true},
+      {"a console opened from the Start menu", L"cmd.exe", L"explorer.exe", console, false},
+      {"a console kept open with /k", L"cmd.exe", L"explorer.exe",
+       L"cmd.exe /k C:\\Kelvorn-kit\\run-tests.cmd", false},
+      {"the runner started by hand in a console", L"cmd.exe", L"explorer.exe", L"", false},
+      {"a path that holds /c", L"cmd.exe", L"explorer.exe",
+       L"#C:\\Windows\\system32\\cmd.exe# #C:\\kits/current\\run-tests.cmd#", false},
+      {"Windows Terminal", L"cmd.exe", L"WindowsTerminal.exe", console, false},
+      {"Windows Terminal's console host", L"cmd.exe", L"OpenConsole.exe", console, false},
+      {"PowerShell", L"cmd.exe", L"powershell.exe",
+       L"#C:\\Windows\\system32\\cmd.exe# /c run-tests.cmd", false},
+      {"PowerShell 7", L"cmd.exe", L"pwsh.exe", L"cmd.exe /c run-tests.cmd", false},
+      {"a script", L"cmd.exe", L"cmd.exe", L"cmd /c run-tests.cmd", false},
+      {"a scheduled task", L"cmd.exe", L"svchost.exe", L"cmd.exe /c C:\\Kelvorn-kit\\run-tests.cmd",
+       false},
+      {"a scheduled task on Windows 7", L"cmd.exe", L"taskeng.exe",
+       L"cmd.exe /c C:\\Kelvorn-kit\\run-tests.cmd", false},
+      {"the runner started by PowerShell", L"powershell.exe", L"explorer.exe", L"", false},
+      {"a parent that is gone", L"", L"", L"", false},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(WaitsForAKey(test.parent, test.grandparent, test.host), test.waits) << test.what;
+  }
+}
+
+}  // namespace
