@@ -42,9 +42,19 @@ DriveIdentity Told(const char* vendor, const char* product, const char* revision
 // A drive that answered the kit's own INQUIRY with this vendor, product and revision.
 ReferenceAnswer Answered(const std::string& text) {
   ReferenceAnswer reference;
-  reference.opened = reference.answered = true;
+  reference.opened = reference.answered = reference.completed = true;
+  reference.dataLength = 36;
   reference.data.assign(96, '\0');
   reference.data.replace(8, text.size(), text);
+  return reference;
+}
+
+// A request the pass-through completed, with this SCSI status and this much data.
+ReferenceAnswer Completed(unsigned scsiStatus, DWORD dataLength) {
+  ReferenceAnswer reference = Answered("VMware  Virtual disk    1.0 ");
+  reference.scsiStatus = scsiStatus;
+  reference.dataLength = dataLength;
+  reference.answered = IsAStandardAnswer(scsiStatus, dataLength);
   return reference;
 }
 
@@ -197,12 +207,31 @@ TEST(KitRealDrive, HoldsThePressToWhatTheDriveAnsweredTheKit) {
       {"drive 0 did not open", ReferenceAnswer{false, false, ERROR_FILE_NOT_FOUND, 0, {}},
        DriveIdentity{}, nullptr, Judged::NotRun,
        L"drive 0 does not open for the direct SCSI pass-through (error 2)"},
+      {"a request completed with CHECK CONDITION", Completed(0x02, 0), DriveIdentity{}, nullptr,
+       Judged::NotRun,
+       L"drive 0 does not answer the direct SCSI pass-through with standard INQUIRY data (SCSI "
+       L"status 0x02, 0 bytes of the 36 it needs at least)"},
+      {"a request completed GOOD with too little data", Completed(0x00, 8), DriveIdentity{},
+       kTestInVMware, Judged::NotRun, L"(SCSI status 0x00 GOOD, 8 bytes of the 36"},
   };
   for (const Case& c : cases) {
     const PressVerdict verdict =
         JudgeRealDrivePress(ShownMessage(c.shown), c.reference, c.identity);
     EXPECT_EQ(verdict.result, c.result) << c.what;
     EXPECT_NE(verdict.told.find(c.told), std::wstring::npos) << c.what << ": " << verdict.told;
+  }
+}
+
+TEST(KitRealDrive, CountsOnlyGoodStatusWithTheStandardDataAsAnAnswer) {
+  const struct {
+    unsigned status;
+    DWORD length;
+    bool answer;
+  } cases[] = {{0x00, 36, true},  {0x00, 96, true},  {0x00, 35, false}, {0x00, 0, false},
+               {0x02, 96, false}, {0x08, 36, false}, {0x18, 36, false}, {0x28, 96, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsAStandardAnswer(c.status, c.length), c.answer)
+        << "status " << c.status << ", " << c.length << " bytes";
   }
 }
 

@@ -48,17 +48,26 @@ ReferenceAnswer AskDriveZeroForItsIdentity() {
   request.header.Cdb[0] = kInquiry;
   request.header.Cdb[4] = static_cast<UCHAR>(kDataLength);
   DWORD returned = 0;
-  answer.answered = DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request,
-                                    &request, sizeof request, &returned, nullptr) != FALSE;
-  if (answer.answered) {
+  answer.completed =
+      DeviceIoControl(drive, IOCTL_SCSI_PASS_THROUGH_DIRECT, &request, sizeof request, &request,
+                      sizeof request, &returned, nullptr) != FALSE;
+  if (answer.completed) {
     answer.scsiStatus = request.header.ScsiStatus;
+    // The port driver leaves in DataTransferLength what was really transferred.
+    answer.dataLength = request.header.DataTransferLength;
     answer.data.assign(reinterpret_cast<const char*>(data), kDataLength);
+    answer.answered = IsAStandardAnswer(answer.scsiStatus, answer.dataLength);
   } else {
     answer.error = GetLastError();
   }
   VirtualFree(data, 0, MEM_RELEASE);
   CloseHandle(drive);
   return answer;
+}
+
+bool IsAStandardAnswer(unsigned scsiStatus, DWORD dataLength) {
+  constexpr unsigned kGood = 0x00;
+  return scsiStatus == kGood && dataLength >= kStandardInquiryLength;
 }
 
 std::string IdentificationText(const std::string& data) {

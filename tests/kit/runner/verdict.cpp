@@ -60,10 +60,21 @@ std::wstring AnswerShown(const ReferenceAnswer& reference) {
 }
 
 std::wstring DriveRefusal(const ReferenceAnswer& reference) {
-  return std::wstring(reference.opened
-                          ? L"drive 0 does not answer the direct SCSI pass-through"
-                          : L"drive 0 does not open for the direct SCSI pass-through") +
-         L" (error " + std::to_wstring(reference.error) + L")";
+  if (!reference.opened) {
+    return L"drive 0 does not open for the direct SCSI pass-through (error " +
+           std::to_wstring(reference.error) + L")";
+  }
+  if (reference.completed) {
+    wchar_t status[8];
+    wsprintfW(status, L"0x%02X", reference.scsiStatus);
+    return L"drive 0 does not answer the direct SCSI pass-through with standard INQUIRY data "
+           L"(SCSI status " +
+           std::wstring(status) + (reference.scsiStatus == 0 ? L" GOOD" : L"") + L", " +
+           std::to_wstring(reference.dataLength) + L" bytes of the " +
+           std::to_wstring(kStandardInquiryLength) + L" it needs at least)";
+  }
+  return L"drive 0 does not answer the direct SCSI pass-through (error " +
+         std::to_wstring(reference.error) + L")";
 }
 
 PressVerdict JudgeRealDrivePress(const PressOutcome& press, const ReferenceAnswer& reference,
