@@ -1,9 +1,8 @@
 // The parts of a broken build's drive binding that it keeps as they are: the real open and close
-// of kernel32 and the real dialog. Each broken build links this and defines only the request it
-// breaks, drive_io::Control, so that it differs from the shipped program in that call alone.
+// of kernel32. Each broken build links this and broken_build_show.cpp (the real dialog), or a
+// dialog of its own, and defines the request it breaks, or links one that answers, so that it
+// differs from the shipped program in what it breaks alone.
 #include "check/drive_io.h"
-
-#include "vcl/show_message.h"
 
 namespace drive_io {
 HANDLE Open(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
@@ -13,9 +12,5 @@ HANDLE Open(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES securi
 
 BOOL Close(HANDLE handle) {
   return CloseHandle(handle);
-}
-
-void Show(const char* text) {
-  ShowMessage(text);
 }
 }  // namespace drive_io

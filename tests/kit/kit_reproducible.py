@@ -16,11 +16,11 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from program_build import copy_files, first_difference, source_files  # noqa: E402
 
-# What goes into a kit, in each width's build: the test programs, the probe, the planted DLL and
-# the shipped program; in the 32-bit one, the kit itself.
+# What goes into a kit, in each width's build: the test programs, the probe, the planted DLL, the
+# shipped program and the runner; in the 32-bit one, the kit itself.
 KIT_TARGETS = ["unit_tests", "disk_check_tests", "real_drive_tests", "show_message_tests",
                "form_tests", "program_resources_tests", "e2e_tests", "kelvorn_probe",
-               "kelvorn_planted_dll", "kelvorn_program"]
+               "kelvorn_planted_dll", "kelvorn_program", "kelvorn_kit_runner"]
 
 
 def run(command, tree, log, environment=None):

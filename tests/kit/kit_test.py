@@ -12,17 +12,23 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
   build: KIT FAILED, naming the checksums and the window's tests, exit status not 0.
 - winxp: Wine reporting Windows XP: the test programs are reported as unable to start there,
   the steps that can run do, and the verdict counts them.
+- win32: on 32-bit Windows (a 32-bit prefix), the 32-bit runner presses and runs the 32-bit
+  programs as their debugger, and tells the 64-bit steps as needing 64-bit Windows.
 - highdpi: the 32-bit window's tests in a prefix of 144 dpi: the high-resolution checks run
   (with the variables the runner adds for them) and pass, the 96-dpi layout checks say why they
   do not, and the results name the screen's resolution and the form's font as measured there.
-- faults: what a maintainer may meet: a program that crashes on the press (told a crash within
-  seconds), one that shows nothing (never passed), a DLL dropped beside a test program (failed
-  by the checksums), a kit without its runner, a kit folder too deep for Windows' path limit, an
-  answer time of many characters, and no pause when run from a script.
+- faults: what a maintainer may meet: broken builds of the 64-bit program, in kits run side by
+  side: a real access violation inside the press and one outside any window procedure (told a
+  crash within seconds, with where it happened), a second box, the right text under another
+  caption with an icon, the message shown after the press came back, a window that comes up
+  before its button, a press that shows nothing (never passed); a DLL dropped beside a test
+  program (failed by the checksums), a kit without its runner, a runner killed half way, an
+  unwritable %TEMP% and kit folder, a kit folder too deep for Windows' path limit, an answer
+  time of many characters, and no pause when run from a script.
 
 Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
 
-usage: kit_test.py whole|altered|winxp|faults|highdpi BUILD_DIR KIT_ZIP [SILENT_STANDIN CRASH_STANDIN]
+usage: kit_test.py whole|altered|winxp|faults|highdpi BUILD_DIR KIT_ZIP STANDINS_DIR
 """
 import hashlib
 import os
@@ -30,6 +36,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zipfile
 
@@ -61,17 +68,28 @@ def unpack(kit_zip, parent, name="kelvorn kit 测试 "):
     return folder
 
 
-def run_kit(build, folder, steps, version=None, pause=False, extra=None):
-    """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output)."""
+def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None):
+    """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output).
+    `temp`: the folder %TEMP% and %TMP% name, set in the cmd.exe that runs the kit (Wine sets
+    them from the prefix's registry, whatever the environment it was started with says)."""
     environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix,
                        WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b")
     environment.pop("KELVORN_KIT_ANSWER_SECONDS", None)
+    environment.pop("KELVORN_KIT_WAIT_SCALE", None)
     if not pause:
         environment["KELVORN_KIT_NO_PAUSE"] = "1"
     if version:
         environment["KELVORN_WINE_VERSION"] = version
     environment.update(extra or {})
-    done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd"] + steps,
+    command = ["run-tests.cmd"] + steps
+    if temp:
+        # A script of its own beside the kit, not in it (the checksums would name it).
+        script = os.path.join(os.path.dirname(folder), "with-temp.cmd")
+        with open(script, "w", newline="\r\n") as out:
+            out.write(f'@set "TEMP={temp}"\n@set "TMP={temp}"\n@call run-tests.cmd %*\n'
+                      '@exit /b %ERRORLEVEL%\n')
+        command = [windows_path(os.path.dirname(folder)) + "with-temp.cmd"] + steps
+    done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c"] + command,
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=3600)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -140,7 +158,8 @@ def whole_kit(build, kit_zip, parent, *_):
     folder = unpack(kit_zip, parent)
     guide = results_of(folder, "README.txt")
     if not any("KELVORN_KIT_NO_PAUSE" in line for line in guide) or not any(
-            "kit-results-partial.txt" in line for line in guide):
+            "kit-results-partial.txt" in line for line in guide) or not any(
+            "KELVORN_KIT_WAIT_SCALE" in line for line in guide):
         fault("the kit's README.txt does not tell its settings and its partial runs")
     status, output = run_kit(build, folder, [])
     print(output)
@@ -215,7 +234,7 @@ def altered_kit(build, kit_zip, parent, *_):
     if verdict_of(output) != wanted:
         fault(f"the altered kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
     lines = results_of(folder, "kit-results-partial.txt")
-    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 23)" not in lines:
+    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 24)" not in lines:
         fault("the altered kit's results do not name Kelvorn.exe as altered")
     if not any("FAILED Window.OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame" in line
                for line in details_under(lines, "e2e_tests-win32")):
@@ -247,7 +266,7 @@ def on_windows_xp(build, kit_zip, parent, *_):
         fault(f"on Windows XP the kit ended with exit status {status}")
 
 
-def at_high_dpi(build, kit_zip, parent, silent, crash):
+def at_high_dpi(build, kit_zip, parent, standins):
     """The 32-bit window's tests at 144 dpi, where the high-resolution checks run with the two
     variables the runner adds for them, and the 96-dpi layout checks say why they do not."""
     folder = unpack(kit_zip, parent, "kelvorn kit 144 dpi ")
@@ -275,33 +294,107 @@ def at_high_dpi(build, kit_zip, parent, silent, crash):
     print("\n".join(below))
 
 
-def faults_met(build, kit_zip, parent, silent, crash):
-    # A 64-bit program that crashes on the press: told a crash, within seconds.
-    folder = unpack(kit_zip, parent, "kelvorn kit crash ")
-    shutil.copy(crash, os.path.join(folder, "win64", "Kelvorn.exe"))
-    with_sums(folder)
-    started = time.monotonic()
-    status, output = run_kit(build, folder, ["checksums", "real-drive"])
-    seconds = time.monotonic() - started
-    print(output)
-    crashed = "win64\\Kelvorn.exe (64-bit) it crashed: 0xC0000005 (access violation)"
-    step = [line for line in output.split("\n") if line.startswith("real-drive: ")]
-    if status == 0 or not step or not step[0].startswith("real-drive: FAILED: ") or \
-            crashed not in step[0]:
-        fault(f"a program that crashes on the press is not told a crash: {step}")
-    if seconds > 40:
-        fault(f"the crash took {seconds:.0f} s to be told")
-    print(f"the crash was told {seconds:.0f} s after the kit started")
+# What the broken builds that answer show under Wine: its drive does not answer, so they answer
+# for it as a disk of no virtual machine would (tests/kit/standins/answering_request.cpp).
+SHOWN = "请在VMware中测试!"
+SHOWN_ANSWER = f'showed "{SHOWN}" captioned "Kelvorn"'
+# Broken builds planted as the 64-bit program (tests/kit/standins), each with what real-drive must
+# be under Wine, whose drive does not answer, and what the press must be told as.
+PRESSES = [
+    ("crash", "FAILED", "it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x",
+     "inside the press"),
+    ("thread_crash", "FAILED", "it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x",
+     "outside any window procedure"),
+    ("second_box", "FAILED",
+     f'it showed 2 windows: a message box captioned "Kelvorn" saying "{SHOWN}" with no icon; a '
+     'message box captioned "Error" saying "Error" with no icon', "a second box"),
+    ("caption", "FAILED",
+     f'it showed a message box captioned "Error" saying "{SHOWN}" with an icon',
+     "a caption not its own"),
+    ("late", "not run", SHOWN_ANSWER, "a message shown after the press came back"),
+    ("late_button", "not run", SHOWN_ANSWER, "a window before its button"),
+    ("silent", "not run", "showed no message", "a press that shows nothing"),
+]
 
-    # One that shows nothing, where the drive does not answer: not run, never passed.
-    folder = unpack(kit_zip, parent, "kelvorn kit silent ")
-    shutil.copy(silent, os.path.join(folder, "win64", "Kelvorn.exe"))
+
+def plant(kit_zip, parent, standins, standin):
+    folder = unpack(kit_zip, parent, f"kelvorn kit {standin} ")
+    shutil.copy(os.path.join(standins, standin, "Kelvorn.exe"),
+                os.path.join(folder, "win64", "Kelvorn.exe"))
     with_sums(folder)
-    status, output = run_kit(build, folder, ["real-drive"])
-    print(output)
-    if f"real-drive: not run: {NOT_ANSWERED}" not in output.split("\n") or status == 0:
-        fault(f"a silent press on a drive that does not answer is not 'not run': "
-              f"{verdict_of(output)!r}, exit status {status}")
+    return folder
+
+
+def presses_told(build, kit_zip, parent, standins):
+    """Each broken build in a kit of its own, all side by side: kits started at once, as two
+    maintainers' may be, must each tell their own verdict."""
+    runs = {}
+
+    def run(standin):
+        folder = plant(kit_zip, parent, standins, standin)
+        started = time.monotonic()
+        status, output = run_kit(build, folder, ["real-drive"])
+        runs[standin] = (folder, status, output, time.monotonic() - started)
+
+    threads = [threading.Thread(target=run, args=(case[0],)) for case in PRESSES]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for standin, result, told, what in PRESSES:
+        folder, status, output, seconds = runs[standin]
+        print(f"== {standin} ({what}), {seconds:.0f} s\n{output}")
+        lines = results_of(folder, "kit-results-partial.txt")
+        step = [line for line in lines if line.startswith("real-drive: ")]
+        if not step or not step[0].startswith(f"real-drive: {result}"):
+            fault(f"{what}: real-drive is {step}, not {result}")
+        pressed = [line for line in details_under(lines, "real-drive")
+                   if line.startswith("  win64\\Kelvorn.exe (64-bit): ")]
+        if not pressed or told not in pressed[0]:
+            fault(f"{what}: the press is told {pressed}, not {told!r}")
+        # No step passes: a failed one fails the kit, and so does a run where none ran.
+        if status == 0:
+            fault(f"{what}: the kit ended with exit status 0")
+        if result == "FAILED" and verdict_of(output) != "KIT FAILED: real-drive; 1 of 17 steps " \
+                                                         "ran (a partial run)":
+            fault(f"{what}: the kit's verdict is {verdict_of(output)!r}")
+        if standin.endswith("crash") and seconds > 40:
+            fault(f"{what}: the crash took {seconds:.0f} s to be told")
+
+
+def kill_the_runner_half_way(build, folder):
+    """run-tests.cmd with its runner killed (SIGKILL) while it runs a test program; its exit
+    status and output, or None where the runner was never seen."""
+    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1")
+    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd",
+                            "e2e_tests-win64"], cwd=folder, env=environment,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+    runner = None
+    deadline = time.monotonic() + 60
+    while runner is None and time.monotonic() < deadline and kit.poll() is None:
+        time.sleep(0.5)
+        # This kit's runner alone, by its folder, once it runs the test program (not its
+        # --can-start): other kits run beside it.
+        place = os.path.basename(folder)
+        found = subprocess.run(["pgrep", "-f", f"{place}.kit.run-tests64.exe"],
+                               capture_output=True, text=True).stdout.split()
+        if found and subprocess.run(["pgrep", "-f", f"{place}.kit.win64.e2e_tests.exe"],
+                                    capture_output=True).returncode == 0:
+            runner = found
+    if runner is None:
+        fault("the runner was never seen running a test program, so it could not be killed")
+        kit.kill()
+        kit.wait()
+        return None
+    for pid in runner:
+        subprocess.run(["kill", "-9", pid])
+    output = kit.communicate(timeout=120)[0].decode("utf-8", "replace").replace("\r\n", "\n")
+    return kit.returncode, output
+
+
+def faults_met(build, kit_zip, parent, standins):
+    presses_told(build, kit_zip, parent, standins)
 
     # A DLL dropped beside a test program, and run from a script without the variable that
     # keeps a double-click's window open: the checksums name the DLL, and nothing waits.
@@ -310,20 +403,65 @@ def faults_met(build, kit_zip, parent, silent, crash):
                 os.path.join(folder, "kit", "win32", "version.dll"))
     status, output = run_kit(build, folder, ["checksums"], pause=True)
     print(output)
-    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 23)" not in \
+    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 24)" not in \
             output.split("\n") or status == 0:
         fault("a DLL beside a test program did not fail the checksums by name")
     if "Press any key" in output:
         fault("run-tests.cmd waited for a key when a script ran it")
 
-    # A kit without its runner.
+    # A kit without the runner of this system's width.
     folder = unpack(kit_zip, parent, "kelvorn kit no runner ")
-    os.remove(os.path.join(folder, "kit", "run-tests.exe"))
+    os.remove(os.path.join(folder, "kit", "run-tests64.exe"))
     status, output = run_kit(build, folder, [])
     print(output)
-    if "KIT FAILED: kit\\run-tests.exe could not start (it is not in the kit's folder)." not in \
+    if "KIT FAILED: kit\\run-tests64.exe could not start (it is not in the kit's folder)." not in \
             output or status == 0:
         fault("a kit without its runner did not say KIT FAILED")
+
+    # A runner killed half way, as kill -9 or taskkill /f ends it: no verdict of its own, which
+    # run-tests.cmd must tell, with a status that is not 0.
+    folder = unpack(kit_zip, parent, "kelvorn kit killed ")
+    killed = kill_the_runner_half_way(build, folder)
+    if killed is not None:
+        status, output = killed
+        print(output)
+        if "KIT FAILED: kit\\run-tests64.exe ended before its verdict" not in output or \
+                status == 0 or "KIT PASSED" in output:
+            fault(f"a runner killed half way was not told so: exit status {status}: {output}")
+
+    # %TEMP% where nothing can be written, and a kit folder where nothing can be written either:
+    # the verdict stands, with its own status, and the results are written where they can be or
+    # said to be written nowhere. As root only an immutable folder (chattr +i) refuses writes.
+    folder = unpack(kit_zip, parent, "kelvorn kit unwritable ")
+    temp = os.path.join(parent, "temp nothing can write to")
+    os.makedirs(temp)
+    nowhere = windows_path(temp).rstrip("\\")
+    try:
+        subprocess.run(["chattr", "+i", temp], check=True, capture_output=True)
+    except (OSError, subprocess.CalledProcessError) as error:
+        print(f"not run: the unwritable %TEMP% and kit folder need chattr +i here ({error})")
+        nowhere = None
+    if nowhere:
+        try:
+            status, output = run_kit(build, folder, ["checksums"], temp=nowhere)
+            print(output)
+            if status != 0 or "KIT PASSED: 1 of 17 steps (a partial run)" not in output or \
+                    "could not start" in output or \
+                    not os.path.exists(os.path.join(folder, "kit-results-partial.txt")):
+                fault(f"with an unwritable %TEMP% the kit did not pass its checksums alone: "
+                      f"{output}")
+            os.remove(os.path.join(folder, "kit-results-partial.txt"))
+            subprocess.run(["chattr", "+i", folder], check=True)
+            try:
+                status, output = run_kit(build, folder, ["checksums"], temp=nowhere)
+            finally:
+                subprocess.run(["chattr", "-i", folder])
+            print(output)
+            if status != 0 or "KIT PASSED: 1 of 17 steps (a partial run)" not in output or \
+                    "The results could not be written, neither here nor in" not in output:
+                fault(f"with nothing writable the kit did not pass and say so: {output}")
+        finally:
+            subprocess.run(["chattr", "-i", temp])
 
     # A kit folder too deep for Windows' path limit: told before anything runs.
     deep = os.path.join(parent, *(["kelvorn kit folder of some depth"] * 5))
@@ -349,10 +487,48 @@ def faults_met(build, kit_zip, parent, silent, crash):
     if status != 2 or "KIT FAILED: KELVORN_KIT_ANSWER_SECONDS is not a number of seconds from 1 " \
                       "to 3600 (it holds 17 characters" not in output:
         fault(f"an answer time of 17 characters that is no number was not refused: {output}")
+    # The wait scale likewise: a whole number from 1 to 20, told in the results, or refused.
+    status, output = run_kit(build, folder, ["checksums"],
+                             extra={"KELVORN_KIT_WAIT_SCALE": "0000000000000000000003"})
+    if status != 0 or "Waits: the answer time 45 s, every wait times 3 (KELVORN_KIT_WAIT_SCALE)" \
+            not in output.split("\n"):
+        fault(f"a wait scale of 3 was not taken and told: {output}")
+    status, output = run_kit(build, folder, ["checksums"], extra={"KELVORN_KIT_WAIT_SCALE": "21"})
+    print(output)
+    if status != 2 or "KIT FAILED: KELVORN_KIT_WAIT_SCALE is not a whole number from 1 to 20 " \
+                      "(it holds 2 characters" not in output:
+        fault(f"a wait scale of 21 was not refused: {output}")
+
+
+def on_32_bit_windows(build, kit_zip, parent, *_):
+    """On 32-bit Windows run-tests.cmd starts the 32-bit runner, which watches the 32-bit
+    programs it presses and runs as their debugger; the 64-bit steps need 64-bit Windows."""
+    folder = unpack(kit_zip, parent, "kelvorn kit 32 ")
+    status, output = run_kit(build, folder, ["checksums", "real-drive", "planted-dlls",
+                                             "unit_tests-win32", "e2e_tests-win64"])
+    print(output)
+    lines = results_of(folder, "kit-results-partial.txt")
+    if expect_line(lines, "System: ", "width of the system") != "System: 32-bit":
+        fault("the results do not say the system is 32-bit")
+    for step in ("checksums", "planted-dlls", "unit_tests-win32"):
+        expect_line(lines, f"{step}: passed", f"passed step {step}")
+    if "e2e_tests-win64: not run: needs 64-bit Windows" not in lines:
+        fault("on 32-bit Windows the kit did not say the 64-bit window's tests need 64-bit Windows")
+    below = details_under(lines, "real-drive")
+    if "  Kelvorn.exe (32-bit): " + NOT_ANSWERED + "; showed no message" not in below or \
+            "  win64\\Kelvorn.exe (64-bit): not run: needs 64-bit Windows" not in below:
+        fault(f"on 32-bit Windows the presses are not told as they were: {below}")
+    wanted = ("KIT PASSED: 3 of 17 steps (a partial run); 1 cannot run on 32-bit Windows; real-drive "
+              f"not run: {NOT_ANSWERED}")
+    if status != 0 or verdict_of(output) != wanted:
+        fault(f"on 32-bit Windows the verdict is {verdict_of(output)!r}, exit status {status}, "
+              f"not {wanted!r}")
 
 
 CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp, "faults": faults_met,
-         "highdpi": at_high_dpi}
+         "highdpi": at_high_dpi, "win32": on_32_bit_windows}
+# The width of each case's prefix, and so of the system it stands for: 64-bit unless said.
+ARCH = {"win32": "win32"}
 # The prefix of a case whose screen has more pixels per inch than 96 (wine-session.sh reads it
 # off the name's end).
 DPI_SUFFIX = {"highdpi": "-144dpi"}
@@ -361,15 +537,15 @@ DPI_SUFFIX = {"highdpi": "-144dpi"}
 def main():
     case = sys.argv[1]
     build, kit_zip = (os.path.abspath(a) for a in sys.argv[2:4])
-    standins = [os.path.abspath(a) for a in sys.argv[4:6]]
+    standins = [os.path.abspath(a) for a in sys.argv[4:5]]
     if case not in CASES:
         raise SystemExit(f"no case {case}: one of {', '.join(CASES)}")
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
     global prefix
     prefix = f"prefix-kit-{case}{DPI_SUFFIX.get(case, '')}"
-    subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
-                    prefix], check=True)
+    subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build,
+                    ARCH.get(case, "win64"), prefix], check=True)
     parent = tempfile.mkdtemp(prefix="kelvorn-kit-")
     try:
         CASES[case](build, kit_zip, parent, *standins)

@@ -11,6 +11,7 @@
 #include "runner/kit_verdict.h"
 #include "runner/settings.h"
 #include "runner/sha256.h"
+#include "runner/waits.h"
 
 namespace {
 
@@ -65,11 +66,11 @@ TEST(KitVerdict, SaysHowManyStepsRanOfAllAndWhyTheRestDidNot) {
          s[1] = Step(L"real-drive", Outcome::NotRun, L"needs administrator rights");
          for (size_t i = 10; i < s.size(); ++i) {
            s[i].outcome = Outcome::NotRun;
-           s[i].sharedReason = L"need 64-bit Windows";
+           s[i].sharedReason = L"cannot run on 32-bit Windows";
          }
        },
        false,
-       L"KIT PASSED: 9 of 17 steps; 7 need 64-bit Windows; real-drive not run: needs "
+       L"KIT PASSED: 9 of 17 steps; 7 cannot run on 32-bit Windows; real-drive not run: needs "
        L"administrator rights",
        0},
       {"two steps failed",
@@ -103,34 +104,72 @@ TEST(KitVerdict, SaysHowManyStepsRanOfAllAndWhyTheRestDidNot) {
   }
 }
 
-TEST(KitSettings, TakesTheAnswerTimeWholeOrNotAtAll) {
+TEST(KitSettings, TakesTheAnswerTimeAndTheWaitScaleWholeOrNotAtAll) {
   struct Case {
+    bool (*parse)(const std::wstring&, DWORD&);
     const wchar_t* text;
     bool taken;
-    DWORD seconds;
+    DWORD value;
   };
+  const auto answer = ParseAnswerSeconds;
+  const auto scale = ParseWaitScale;
   const Case cases[] = {
-      {L"15", true, 15},
-      {L"1", true, 1},
-      {L"3600", true, 3600},
+      {answer, L"15", true, 15},
+      {answer, L"1", true, 1},
+      {answer, L"3600", true, 3600},
       // Sixteen and more characters: read whole, never cut to their first ones.
-      {L"0000000000000000000120", true, 120},
-      {L"1200000000000000000000", false, 0},
-      {L"1234567890123456", false, 0},
-      {L"0", false, 0},
-      {L"3601", false, 0},
-      {L"", false, 0},
-      {L"12 ", false, 0},
-      {L"-5", false, 0},
-      {L"1e3", false, 0},
+      {answer, L"0000000000000000000120", true, 120},
+      {answer, L"1200000000000000000000", false, 0},
+      {answer, L"1234567890123456", false, 0},
+      {answer, L"0", false, 0},
+      {answer, L"3601", false, 0},
+      {answer, L"", false, 0},
+      {answer, L"12 ", false, 0},
+      {answer, L"-5", false, 0},
+      {answer, L"1e3", false, 0},
+      {scale, L"1", true, 1},
+      {scale, L"20", true, 20},
+      {scale, L"0000000000000000000003", true, 3},
+      {scale, L"0", false, 0},
+      {scale, L"21", false, 0},
+      {scale, L"2000000000000000000000", false, 0},
+      {scale, L"", false, 0},
+      {scale, L"2x", false, 0},
+      {scale, L" 2", false, 0},
+      {scale, L"1.5", false, 0},
   };
   for (const Case& c : cases) {
-    DWORD seconds = 0;
+    DWORD value = 0;
     const std::string shown(c.text, c.text + lstrlenW(c.text));
-    EXPECT_EQ(ParseAnswerSeconds(c.text, seconds), c.taken) << shown;
+    EXPECT_EQ(c.parse(c.text, value), c.taken) << shown;
     if (c.taken) {
-      EXPECT_EQ(seconds, c.seconds) << shown;
+      EXPECT_EQ(value, c.value) << shown;
     }
+  }
+}
+
+TEST(KitSettings, ScalesEveryWaitAndNamesIt) {
+  const Waits once = ScaledWaits(1, 15);
+  const Waits slow = ScaledWaits(3, 40);
+  const struct {
+    Wait Waits::*wait;
+    DWORD seconds;  // at scale 1, with an answer time of 15 s
+    const wchar_t* told;
+  } cases[] = {
+      {&Waits::window, 30, L"30 s (the window wait)"},
+      {&Waits::answer, 15, L"15 s (the answer time)"},
+      {&Waits::late, 2, L"2 s (the late-window wait)"},
+      {&Waits::dismissal, 10, L"10 s (the dismissal wait)"},
+      {&Waits::responsive, 60, L"60 s (the answering-again wait)"},
+      {&Waits::close, 15, L"15 s (the close wait)"},
+      {&Waits::testProgram, 1200, L"20 minutes (the test program wait)"},
+      {&Waits::end, 5, L"5 s (the end wait)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ((once.*c.wait).ms, c.seconds * 1000) << (once.*c.wait).name;
+    EXPECT_EQ(WaitText(once.*c.wait), c.told);
+    const DWORD seconds = c.wait == &Waits::answer ? 40 : c.seconds;
+    EXPECT_EQ((slow.*c.wait).ms, seconds * 3 * 1000) << (slow.*c.wait).name;
   }
 }
 

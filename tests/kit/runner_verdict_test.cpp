@@ -19,15 +19,32 @@
 
 namespace {
 
+SeenWindow Box(const wchar_t* text, const wchar_t* caption = L"Kelvorn", bool icon = false) {
+  SeenWindow box;
+  box.className = L"#32770";
+  box.caption = caption;
+  box.text = text;
+  box.icon = icon;
+  return box;
+}
+
 PressOutcome ShownMessage(const wchar_t* text) {
   PressOutcome press;
   press.started = press.windowFound = press.ended = true;
-  press.message = text != nullptr;
-  if (text) {
-    press.text = text;
-    press.caption = L"Kelvorn";
-  }
+  press.title = L"Kelvorn";
+  if (text) press.windows.push_back(Box(text));
   return press;
+}
+
+CrashReport AccessViolation() {
+  CrashReport crash;
+  crash.code = EXCEPTION_ACCESS_VIOLATION;
+  crash.address = 0x4015DC;
+  crash.module = L"Kelvorn.exe";
+  crash.offset = 0x15DC;
+  crash.accessKnown = true;
+  crash.accessKind = 1;
+  return crash;
 }
 
 DriveIdentity Told(const char* vendor, const char* product, const char* revision) {
@@ -96,45 +113,97 @@ const Fault kFaults[] = {
     {"crashed, and stopped answering before",
      [](PressOutcome& p) {
        p.crashed = p.hung = true;
-       p.crashStatus = EXCEPTION_ACCESS_VIOLATION;
+       p.crash = AccessViolation();
      },
-     L"it crashed: 0xC0000005 (access violation)"},
-    {"a DLL it needs was not found",
+     L"it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x15DC, writing to 0x00000000"},
+    {"a DLL it needs was not found, where it was not watched",
      [](PressOutcome& p) {
        p.crashed = true;
-       p.windowFound = false;
+       p.watched = p.windowFound = false;
        p.crashStatus = 0xC0000135;
      },
      L"it crashed: 0xC0000135 (a DLL it needs was not found)"},
-    {"an entry point it imports was not found",
+    {"an entry point it imports was not found, where it was not watched",
      [](PressOutcome& p) {
        p.crashed = true;
-       p.windowFound = false;
+       p.watched = p.windowFound = false;
        p.crashStatus = 0xC0000139;
      },
      L"it crashed: 0xC0000139 (an entry point it imports was not found)"},
-    {"ended by itself",
+    {"ended by itself before its window came up",
      [](PressOutcome& p) {
-       p.crashed = true;
-       p.crashStatus = 1;
+       p.endedEarly = true;
+       p.windowFound = false;
+       p.earlyStatus = 1;
+     },
+     L"it ended by itself with status 0x00000001 before its window came up"},
+    {"ended by itself after the press",
+     [](PressOutcome& p) {
+       p.endedEarly = true;
+       p.earlyStatus = 1;
      },
      L"it ended by itself with status 0x00000001 before its window was closed"},
-    {"no window", [](PressOutcome& p) { p.windowFound = false; },
-     L"its window with the button did not come up"},
+    {"no window",
+     [](PressOutcome& p) {
+       p.windowFound = false;
+       p.ranOut = L"30 s (the window wait)";
+     },
+     L"its window with its button (control 1, \"Check VM\") did not come up within 30 s (the "
+     L"window wait)"},
     {"hung, with a message of neither kind",
      [](PressOutcome& p) {
        p.hung = true;
-       p.text = L"Error";
+       p.windows = {Box(L"Error")};
+       p.ranOut = L"60 s (the answering-again wait)";
      },
-     L"it stopped answering after the press"},
+     L"it did not come back from the press and stopped answering within 60 s (the "
+     L"answering-again wait)"},
     {"a message not its own, and no end",
      [](PressOutcome& p) {
-       p.text = L"Error";
+       p.windows = {Box(L"Error")};
        p.ended = false;
      },
-     L"it showed a message of neither kind: \"Error\""},
-    {"stayed after the close", [](PressOutcome& p) { p.ended = false; },
-     L"it did not end when its window was closed"},
+     L"it showed a message box captioned \"Kelvorn\" saying \"Error\" with no icon, where a "
+     L"press shows at most one message box of its own, captioned \"Kelvorn\", with no icon"},
+    {"a second box after the right one",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound), Box(L"Error", L"Error")};
+     },
+     std::wstring(L"it showed 2 windows: a message box captioned \"Kelvorn\" saying \"") + kFound +
+         L"\" with no icon; a message box captioned \"Error\" saying \"Error\" with no icon, "
+         L"where a press shows at most one message box of its own, captioned \"Kelvorn\", with "
+         L"no icon"},
+    {"the right text captioned otherwise",
+     [](PressOutcome& p) { p.windows = {Box(kFound, L"Error")}; },
+     std::wstring(L"it showed a message box captioned \"Error\" saying \"") + kFound +
+         L"\" with no icon, where a press shows at most one message box of its own, captioned "
+         L"\"Kelvorn\", with no icon"},
+    {"the right box with an icon",
+     [](PressOutcome& p) { p.windows = {Box(kFound, L"Kelvorn", true)}; },
+     std::wstring(L"it showed a message box captioned \"Kelvorn\" saying \"") + kFound +
+         L"\" with an icon, where a press shows at most one message box of its own, captioned "
+         L"\"Kelvorn\", with no icon"},
+    {"a window that is no message box",
+     [](PressOutcome& p) {
+       SeenWindow other;
+       other.className = L"Notepad";
+       other.caption = L"Untitled";
+       p.windows = {other};
+     },
+     L"it showed a window of class \"Notepad\" captioned \"Untitled\", where a press shows at "
+     L"most one message box of its own, captioned \"Kelvorn\", with no icon"},
+    {"what it showed did not go",
+     [](PressOutcome& p) {
+       p.lingered = true;
+       p.ranOut = L"10 s (the dismissal wait)";
+     },
+     L"what it showed did not go within 10 s (the dismissal wait)"},
+    {"stayed after the close",
+     [](PressOutcome& p) {
+       p.ended = false;
+       p.ranOut = L"15 s (the close wait)";
+     },
+     L"it did not end within 15 s (the close wait) when its window was closed"},
     {"a status other than 0 after the close", [](PressOutcome& p) { p.exitCode = 3; },
      L"it ended with status 0x00000003 when its window was closed"},
 };
@@ -165,6 +234,51 @@ TEST(KitPress, PassesEitherMessageOrNoneWhenNothingElseIsKnown) {
   const PressVerdict none = JudgePress(ShownMessage(nullptr));
   EXPECT_EQ(none.result, Judged::Passed);
   EXPECT_EQ(none.told, L"showed no message");
+}
+
+TEST(KitPress, NamesWhatACrashMetAndWhere) {
+  CrashReport read = AccessViolation();
+  read.accessKind = 0;
+  read.accessAddress = 0x10;
+  CrashReport run = AccessViolation();
+  run.accessKind = 8;
+  run.accessAddress = 0xDEAD0000;
+  CrashReport nowhere;
+  nowhere.code = EXCEPTION_ILLEGAL_INSTRUCTION;
+  nowhere.address = 0x1234;
+  const struct {
+    CrashReport crash;
+    std::wstring told;
+  } cases[] = {
+      {AccessViolation(),
+       L"0xC0000005 (access violation) at Kelvorn.exe+0x15DC, writing to 0x00000000"},
+      {read, L"0xC0000005 (access violation) at Kelvorn.exe+0x15DC, reading from 0x00000010"},
+      {run, L"0xC0000005 (access violation) at Kelvorn.exe+0x15DC, running code at 0xDEAD0000"},
+      {nowhere, std::wstring(L"0xC000001D (illegal instruction) at 0x") +
+                    std::wstring(sizeof(void*) * 2 - 4, L'0') + L"1234"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CrashText(c.crash), c.told);
+  // What a sound program never raises counts even where a handler takes it; what programs raise
+  // and handle by design does not.
+  for (const DWORD code :
+       {0xC0000005u, 0xC000001Du, 0xC0000094u, 0xC00000FDu, 0xC0000374u, 0xC0000409u}) {
+    EXPECT_TRUE(IsCrashKind(code)) << std::hex << code;
+  }
+  for (const DWORD code : {0x80000003u, 0x4000001Fu, 0x40010006u, 0x406D1388u, 0xE06D7363u,
+                           0x20474343u, 0x80000004u}) {
+    EXPECT_FALSE(IsCrashKind(code)) << std::hex << code;
+  }
+}
+
+TEST(KitPress, TakesTheTitleItsMessagesAreCaptionedWith) {
+  const struct {
+    const wchar_t* program;
+    const wchar_t* title;
+  } cases[] = {{L"C:\\Kelvorn-kit\\Kelvorn.exe", L"Kelvorn"},
+               {L"C:\\Kelvorn-kit\\win64\\KELVORN.EXE", L"Kelvorn"},
+               {L"C:\\kit.v1\\my.tool.exe", L"my"},
+               {L"D:\\Downloads\\KelvornSetup", L"Kelvornsetup"}};
+  for (const auto& c : cases) EXPECT_EQ(DefaultTitle(c.program), c.title) << c.title;
 }
 
 TEST(KitRealDrive, HoldsThePressToWhatTheDriveAnsweredTheKit) {

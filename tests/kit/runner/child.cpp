@@ -48,6 +48,7 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
                               startup, true);
   if (!run.started) run.startError = process.StartError();
   run.contained = process.InAJob();
+  run.watched = process.Watched();
   CloseHandle(writeEnd);
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
   if (!run.started) {
@@ -66,6 +67,11 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   const DWORD start = GetTickCount();
   for (;;) {
     drain();
+    if (process.Crashed()) {
+      run.crashed = true;
+      run.crash = process.Crash();
+      break;
+    }
     if (process.WaitForEnd(50)) {
       run.finished = true;
       run.exitCode = process.ExitStatus();

@@ -7,13 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "contained.h"
+
 struct ChildRun {
   bool started = false;
   DWORD startError = 0;
   bool finished = false;  // false: ended by the runner after the time it was given
   DWORD exitCode = 0;
   bool contained = true;  // it ran in a job of its own (see ContainedProcess)
-  std::string output;     // standard output and error together, as written
+  bool watched = true;    // the runner watched it as its debugger (see ContainedProcess)
+  bool crashed = false;   // it met a crash, told as it happened, and was ended
+  CrashReport crash;
+  std::string output;  // standard output and error together, as written
 };
 
 // `environment`: NAME=value entries added to this program's own environment. The program runs

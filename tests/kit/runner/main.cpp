@@ -4,7 +4,9 @@
 // kit-results.txt (or kit-results-partial.txt, for a run of some steps). Built with the thread
 // model of the shipped program, so that it starts on Windows XP too and says there what cannot.
 //
-//   run-tests.exe [STEP...]   every step, or only those named
+//   run-tests.exe [STEP...]     every step, or only those named (run-tests64.exe, the same
+//                               runner for 64-bit Windows, likewise)
+//   run-tests.exe --can-start   nothing: says only that it could start (see kCanStart)
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -24,6 +26,7 @@
 #include "settings.h"
 #include "statuses.h"
 #include "verdict.h"
+#include "waits.h"
 #include "whole_file.h"
 
 namespace {
@@ -89,8 +92,8 @@ std::wstring KitFolder() {
 
 class Kit {
  public:
-  Kit(std::wstring root, DWORD answerWaitMs)
-      : root_(std::move(root)), answerWaitMs_(answerWaitMs), facts_(ReadSystemFacts()) {
+  Kit(std::wstring root, const Waits& waits)
+      : root_(std::move(root)), waits_(waits), facts_(ReadSystemFacts()) {
     writable_ = WritableFolder();
   }
 
@@ -176,6 +179,9 @@ class Kit {
     report_.Say(L"Form font: " + facts_.formFont);
     report_.Say(L"ANSI code page: " + std::to_wstring(facts_.ansiCodePage));
     report_.Say(std::wstring(L"Administrator: ") + (facts_.administrator ? L"yes" : L"no"));
+    report_.Say(L"Waits: the answer time " + std::to_wstring(waits_.answer.ms / 1000) +
+                L" s, every wait times " + std::to_wstring(waits_.scale) +
+                L" (KELVORN_KIT_WAIT_SCALE)");
     report_.Say(L"Kit: " + root_);
     report_.Say(L"");
   }
@@ -267,7 +273,7 @@ class Kit {
         details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
         continue;
       }
-      const PressOutcome press = PressOnce(root_ + width.program, answerWaitMs_);
+      const PressOutcome press = PressOnce(root_ + width.program, waits_);
       const PressVerdict verdict = JudgeRealDrivePress(press, reference, identity);
       details.push_back(std::wstring(width.shown) + L": " + verdict.told);
       told.push_back(std::wstring(width.shown) + L" " + verdict.told);
@@ -309,7 +315,7 @@ class Kit {
                        folder + L" (error " + std::to_wstring(GetLastError()) + L")");
         continue;
       }
-      const PressOutcome press = PressOnce(copy, answerWaitMs_);
+      const PressOutcome press = PressOnce(copy, waits_);
       PressVerdict verdict = JudgePress(press);
       std::string loads;
       size_t before = 0;
@@ -375,7 +381,7 @@ class Kit {
       return;
     }
     if (!Runs(width)) {
-      Record(step, Outcome::NotRun, L"needs 64-bit Windows", {}, L"need 64-bit Windows");
+      Record(step, Outcome::NotRun, L"needs 64-bit Windows", {}, L"cannot run on 32-bit Windows");
       return;
     }
     const std::wstring path = root_ + L"kit\\" + width.name + L"\\" + program + L".exe";
@@ -387,7 +393,8 @@ class Kit {
       if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
       Print(L"  running " + step +
             (invocation.label.empty() ? L"" : L" (" + invocation.label + L")"));
-      const ChildRun run = RunCapturing(path, arguments, invocation.environment, 20 * 60 * 1000);
+      const ChildRun run =
+          RunCapturing(path, arguments, invocation.environment, waits_.testProgram.ms);
       const std::wstring label =
           invocation.label.empty() ? step : step + L" (" + invocation.label + L")";
       if (!run.started) {
@@ -412,8 +419,10 @@ class Kit {
           for (const std::string& line : test.detail) details.push_back(L"  " + Widen(line));
         }
       }
-      if (!run.finished) {
-        failures.push_back(label + L": did not finish in 20 minutes");
+      if (run.crashed) {
+        failures.push_back(label + L": crashed: " + CrashText(run.crash));
+      } else if (!run.finished) {
+        failures.push_back(label + L": did not finish within " + WaitText(waits_.testProgram));
       } else if (!tests.completed || (run.exitCode != 0 && failures.empty())) {
         failures.push_back(label + L": ended with status " + StatusText(run.exitCode) +
                            L" before its summary");
@@ -465,7 +474,7 @@ class Kit {
   }
 
   std::wstring root_;
-  DWORD answerWaitMs_;
+  Waits waits_;
   std::wstring writable_;
   SystemFacts facts_;
   Report report_;
@@ -518,15 +527,12 @@ void WaitForAKey() {
   }
 }
 
-// run-tests.cmd names a file in KELVORN_KIT_STARTED: made here, it tells that the runner
-// started, so that a runner Windows kept from starting is told apart from one that failed.
-void SayStarted() {
-  std::wstring marker;
-  if (!ReadEnvironment(L"KELVORN_KIT_STARTED", marker) || marker.empty()) return;
-  HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-}
+// The statuses the runner ends with, which run-tests.cmd turns into 0, 1 and 2: kVerdict plus
+// the verdict's own status. No Windows error, exception or killed program ends with them, so
+// that a runner ended before its verdict is never read as one.
+constexpr DWORD kVerdict = 0x4B490000;
+// What `--can-start` ends with: the runner started, and did nothing else.
+constexpr DWORD kCanStart = kVerdict + 3;
 
 int RunTheKit(const std::vector<std::wstring>& wanted) {
   DWORD answerSeconds = 15;
@@ -549,18 +555,26 @@ int RunTheKit(const std::vector<std::wstring>& wanted) {
           L" more below it. Unpack the kit into a shorter folder, such as C:\\Kelvorn-kit.");
     return 1;
   }
-  Kit kit(root, answerSeconds * 1000);
+  DWORD scale = 1;
+  if (ReadEnvironment(L"KELVORN_KIT_WAIT_SCALE", asked) && !ParseWaitScale(asked, scale)) {
+    Print(L"KIT FAILED: KELVORN_KIT_WAIT_SCALE is not a whole number from 1 to 20 (it holds " +
+          std::to_wstring(asked.size()) + L" characters" +
+          (asked.size() <= 40 ? L": " + Quoted(asked) : std::wstring()) +
+          L"); set it to one, or unset it for 1");
+    return 2;
+  }
+  Kit kit(root, ScaledWaits(scale, answerSeconds));
   return kit.Run(wanted);
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 2 && lstrcmpW(argv[1], L"--can-start") == 0) return static_cast<int>(kCanStart);
   // First: whatever starts from here on inherits it.
   KeepDialogsOfCrashesAway();
-  SayStarted();
   const int status = RunTheKit(std::vector<std::wstring>(argv + 1, argv + argc));
   std::wstring noPause;
   if (!ReadEnvironment(L"KELVORN_KIT_NO_PAUSE", noPause) && StartedByADoubleClick()) WaitForAKey();
-  return status;
+  return static_cast<int>(kVerdict + static_cast<DWORD>(status));
 }

@@ -2,35 +2,13 @@
 
 #include <vector>
 
-#include "contained.h"
+#include "statuses.h"
 #include "tests/desktop.h"
 
 namespace {
-struct Search {
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND child, LPARAM lParam) {
-  auto* search = reinterpret_cast<Search*>(lParam);
-  wchar_t name[64] = {};
-  GetClassNameW(child, name, 64);
-  if (lstrcmpiW(name, search->className) == 0 && IsWindowVisible(child)) {
-    if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-        lstrcmpiW(name, L"Static") == 0) {
-      return TRUE;  // the message's icon, not its text
-    }
-    search->found = child;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND ChildOf(HWND parent, const wchar_t* className) {
-  Search search{className, nullptr};
-  EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+// The button the form describes: its first control, captioned "Check VM".
+constexpr int kButtonId = 1;
+const wchar_t kButtonCaption[] = L"Check VM";
 
 std::wstring TextOf(HWND window) {
   const int length = GetWindowTextLengthW(window);
@@ -39,9 +17,18 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+HWND TheButtonOf(HWND main) {
+  const HWND button = GetDlgItem(main, kButtonId);
+  if (!button || !IsWindowVisible(button)) return nullptr;
+  wchar_t name[16] = {};
+  GetClassNameW(button, name, 16);
+  if (lstrcmpiW(name, L"Button") != 0 || TextOf(button) != kButtonCaption) return nullptr;
+  return button;
+}
+
 bool Answers(HWND window) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
 }
 
 // This program's environment, and the one entry that makes a program that asks for the highest
@@ -63,15 +50,62 @@ std::vector<wchar_t> AsInvoker() {
   block.push_back(0);
   return block;
 }
+
+void CALLBACK ClickReturned(HWND, UINT, ULONG_PTR returned, LRESULT) {
+  *reinterpret_cast<bool*>(returned) = true;
+}
+
+// What the press shows goes as a user would send it away: a message box by its OK, any other
+// window by its close box. Each is dismissed once.
+class Dismisser {
+ public:
+  // `main`: the program's window, which the press does not show even where the watch first
+  // sees it visible after the click.
+  Dismisser(const WindowWatch& watch, size_t from, HWND main)
+      : watch_(watch), next_(from), main_(main) {}
+  void DismissNew() {
+    for (; next_ < watch_.Shown().size(); ++next_) {
+      const SeenWindow& seen = watch_.Shown()[next_];
+      if (seen.handle == main_) continue;
+      PostMessageW(seen.handle, seen.IsMessageBox() ? WM_COMMAND : WM_CLOSE,
+                   seen.IsMessageBox() ? IDOK : 0, 0);
+      dismissed_.push_back(seen.handle);
+    }
+  }
+  bool AllGone() const {
+    for (HWND window : dismissed_) {
+      if (IsWindow(window)) return false;
+    }
+    return true;
+  }
+
+ private:
+  const WindowWatch& watch_;
+  size_t next_;
+  HWND main_;
+  std::vector<HWND> dismissed_;
+};
 }  // namespace
 
-PressOutcome PressOnce(const std::wstring& program, DWORD answerWaitMs) {
+std::wstring DefaultTitle(const std::wstring& program) {
+  std::wstring name = program.substr(program.find_last_of(L"\\/") + 1);
+  name = name.substr(0, name.find(L'.'));
+  for (size_t i = 1; i < name.size(); ++i) {
+    if (name[i] >= L'A' && name[i] <= L'Z') name[i] = static_cast<wchar_t>(name[i] - L'A' + L'a');
+  }
+  return name;
+}
+
+PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
   PressOutcome outcome;
+  outcome.title = DefaultTitle(program);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   std::vector<wchar_t> environment = AsInvoker();
   ContainedProcess process;
+  // Set before the program starts, so that it tells every window the program makes.
+  WindowWatch watch([&](DWORD processId) { return process.Holds(processId); });
   outcome.started =
       process.Start(program, L"\"" + program + L"\"", folder, environment.data(), startup, false);
   if (!outcome.started) {
@@ -79,54 +113,108 @@ PressOutcome PressOnce(const std::wstring& program, DWORD answerWaitMs) {
     return outcome;
   }
   outcome.contained = process.InAJob();
-  // Each wait also ends the moment the program does.
-  const auto crashed = [&] {
+  outcome.watched = process.Watched();
+  // Each wait also ends the moment the program crashes or ends.
+  const auto over = [&] { return process.Crashed() || process.Ended(); };
+  const auto toldTheEnd = [&] {
+    if (process.Crashed()) {
+      outcome.crashed = true;
+      outcome.crash = process.Crash();
+      process.EndAll(waits.end.ms);
+      return true;
+    }
     if (!process.Ended()) return false;
-    outcome.crashed = true;
-    outcome.crashStatus = process.ExitStatus();
+    const DWORD status = process.ExitStatus();
+    // Unwatched, a crash shows only in the status it ended on.
+    if (!outcome.watched && IsCrashStatus(status)) {
+      outcome.crashed = true;
+      outcome.crashStatus = status;
+    } else {
+      outcome.endedEarly = true;
+      outcome.earlyStatus = status;
+    }
     return true;
   };
 
   HWND main = nullptr;
-  WaitUntil(30000, [&] {
+  HWND button = nullptr;
+  // The window may come up before its button: the button is looked for until it is there.
+  watch.WaitUntil(waits.window.ms, [&] {
     main = TopLevelWindowOf(process.Id(), L"TForm1");
-    return main != nullptr || crashed();
+    button = main ? TheButtonOf(main) : nullptr;
+    return button != nullptr || over();
   });
-  const HWND button = main ? ChildOf(main, L"Button") : nullptr;
+  if (toldTheEnd()) return outcome;
   outcome.windowFound = button != nullptr;
-  if (!button || outcome.crashed) return outcome;
+  if (!button) {
+    outcome.ranOut = WaitText(waits.window);
+    return outcome;
+  }
 
   // The press runs the check on the window's thread, so the click comes back only when the
-  // check has ended: at once where it shows nothing, after the message where it shows one.
-  DWORD_PTR ignored = 0;
-  const bool returned =
-      SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &ignored) != 0;
-  HWND dialog = TopLevelWindowOf(process.Id(), L"#32770");
-  if (!returned && !dialog) {
-    WaitUntil(answerWaitMs, [&] {
-      dialog = TopLevelWindowOf(process.Id(), L"#32770");
-      return dialog != nullptr || crashed();
+  // check has ended: at once where it shows nothing, once its message is dismissed where it
+  // shows one. Everything shown from here on is the press's.
+  watch.Refresh();
+  const size_t before = watch.Shown().size();
+  Dismisser dismisser(watch, before, main);
+  bool returned = false;
+  SendMessageCallbackW(button, BM_CLICK, 0, 0, ClickReturned,
+                       reinterpret_cast<ULONG_PTR>(&returned));
+  watch.WaitUntil(waits.answer.ms, [&] {
+    dismisser.DismissNew();
+    return returned || over();
+  });
+  // A drive that takes a request and never answers holds the window; a minute is more than any
+  // disk takes to say who it is.
+  if (!returned && !over()) {
+    watch.WaitUntil(waits.responsive.ms, [&] {
+      dismisser.DismissNew();
+      return returned || over();
     });
   }
-  if (outcome.crashed || crashed()) return outcome;
-  if (dialog) {
-    outcome.message = true;
-    outcome.caption = TextOf(dialog);
-    if (HWND label = ChildOf(dialog, L"Static")) outcome.text = TextOf(label);
-    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    WaitUntil(10000, [&] { return !IsWindow(dialog) || crashed(); });
-    if (outcome.crashed) return outcome;
+  if (toldTheEnd()) return outcome;
+  if (!returned) {
+    outcome.hung = true;
+    outcome.ranOut = WaitText(waits.responsive);
+    return outcome;
   }
-  // A drive that takes a request and never answers holds the window; a minute is more than
-  // any disk takes to say who it is.
-  const bool answers = WaitUntil(60000, [&] { return crashed() || Answers(main); });
-  if (outcome.crashed) return outcome;
-  outcome.hung = !answers;
-  if (outcome.hung) return outcome;
+  // What it shows a little later, from a message it posted itself during the press, is still
+  // the press's.
+  watch.WaitUntil(waits.late.ms, [&] {
+    dismisser.DismissNew();
+    return over();
+  });
+  const bool gone = watch.WaitUntil(waits.dismissal.ms, [&] {
+    dismisser.DismissNew();
+    return dismisser.AllGone() || over();
+  });
+  for (size_t i = before; i < watch.Shown().size(); ++i) {
+    if (watch.Shown()[i].handle != main) outcome.windows.push_back(watch.Shown()[i]);
+  }
+  if (toldTheEnd()) return outcome;
+  if (!gone) {
+    outcome.lingered = true;
+    outcome.ranOut = WaitText(waits.dismissal);
+    return outcome;
+  }
+  if (!watch.WaitUntil(waits.responsive.ms, [&] { return over() || Answers(main); })) {
+    outcome.hung = true;
+    outcome.ranOut = WaitText(waits.responsive);
+    return outcome;
+  }
+  if (toldTheEnd()) return outcome;
   PostMessageW(main, WM_CLOSE, 0, 0);
-  if (process.WaitForEnd(15000)) {
+  watch.WaitUntil(waits.close.ms, over);
+  if (process.Crashed()) {
+    outcome.crashed = true;
+    outcome.crash = process.Crash();
+    return outcome;
+  }
+  if (process.Ended()) {
     outcome.ended = true;
     outcome.exitCode = process.ExitStatus();
+  } else {
+    outcome.ranOut = WaitText(waits.close);
   }
   return outcome;
 }

@@ -1,27 +1,42 @@
-// Starts a Kelvorn program, presses its button once as a click would, reads the message that
-// comes up (if one does), dismisses it and closes the window, watching all along whether the
-// program still runs, so that a crash is told the moment it happens.
+// Starts a Kelvorn program, presses its button once as a click would, records every window the
+// press shows as it comes (and dismisses it), and closes the window, watching all along whether
+// the program still runs or meets a crash, so that either is told the moment it happens.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "contained.h"
+#include "waits.h"
+#include "window_watch.h"
 
 struct PressOutcome {
   bool started = false;
   DWORD startError = 0;
-  bool windowFound = false;
-  bool crashed = false;   // it ended by itself, before its window was closed ...
-  DWORD crashStatus = 0;  // ... with this status
-  bool hung = false;      // its window stopped answering after the press while it still ran
-  bool message = false;
-  std::wstring caption;  // the message's
-  std::wstring text;
-  bool ended = false;  // after its window was closed
+  bool watched = true;  // the runner watched it as its debugger (see ContainedProcess)
+  bool crashed = false;
+  CrashReport crash;         // what it met, where it was watched ...
+  DWORD crashStatus = 0;     // ... and where not, the exception's status it ended on
+  bool endedEarly = false;   // it ended by itself before its window was closed ...
+  DWORD earlyStatus = 0;     // ... with this status
+  bool windowFound = false;  // its window with the button the form describes
+  bool hung = false;         // it did not come back from the press and stopped answering
+  // Every top-level window it showed from the click until it was idle again, in order.
+  std::vector<SeenWindow> windows;
+  bool lingered = false;  // one of them did not go once dismissed
+  bool ended = false;     // after its window was closed
   DWORD exitCode = 0;
   bool contained = true;  // it ran in a job of its own (see ContainedProcess)
+  std::wstring ranOut;    // the wait that ran out, as WaitText tells it
+  std::wstring title;     // the caption its messages take: the program's file name, by the rule
 };
 
-// `answerWaitMs`: how long the press is given to show a message. The program runs with the
-// runner's rights, as the end-to-end tests start it, whatever its manifest asks for.
-PressOutcome PressOnce(const std::wstring& program, DWORD answerWaitMs);
+// The program runs with the runner's rights, as the end-to-end tests start it, whatever its
+// manifest asks for.
+PressOutcome PressOnce(const std::wstring& program, const Waits& waits);
+
+// The title a program's message dialogs take where it sets none: its file name without its
+// folder, cut at the first dot, every letter after the first in lower case.
+std::wstring DefaultTitle(const std::wstring& program);

@@ -31,15 +31,26 @@ std::wstring TemporaryFolder() {
   return {};
 }
 
-bool ParseAnswerSeconds(const std::wstring& text, DWORD& seconds) {
+namespace {
+// Digits alone, of any length, for a number from `lowest` to `highest`.
+bool ParseWholeNumber(const std::wstring& text, DWORD lowest, DWORD highest, DWORD& number) {
   if (text.empty()) return false;
   DWORD value = 0;
   for (const wchar_t c : text) {
     if (c < L'0' || c > L'9') return false;
     value = value * 10 + static_cast<DWORD>(c - L'0');
-    if (value > 3600) return false;
+    if (value > highest) return false;
   }
-  if (value == 0) return false;
-  seconds = value;
+  if (value < lowest) return false;
+  number = value;
   return true;
+}
+}  // namespace
+
+bool ParseAnswerSeconds(const std::wstring& text, DWORD& seconds) {
+  return ParseWholeNumber(text, 1, 3600, seconds);
+}
+
+bool ParseWaitScale(const std::wstring& text, DWORD& scale) {
+  return ParseWholeNumber(text, 1, 20, scale);
 }

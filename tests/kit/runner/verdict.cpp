@@ -1,6 +1,7 @@
 #include "verdict.h"
 
 #include <utility>
+#include <vector>
 
 #include "statuses.h"
 #include "tests/expected_messages.h"
@@ -27,28 +28,65 @@ std::wstring Printable(const std::string& bytes) {
 }
 }  // namespace
 
+const SeenWindow* TheMessage(const PressOutcome& press) {
+  return press.windows.size() == 1 && press.windows[0].IsMessageBox() ? &press.windows[0] : nullptr;
+}
+
+std::wstring Described(const SeenWindow& window) {
+  if (!window.IsMessageBox()) {
+    return L"a window of class " + Quoted(window.className) + L" captioned " +
+           Quoted(window.caption);
+  }
+  return L"a message box captioned " + Quoted(window.caption) + L" saying " + Quoted(window.text) +
+         (window.icon ? L" with an icon" : L" with no icon");
+}
+
 PressVerdict JudgePress(const PressOutcome& press) {
   if (!press.started)
     return Failed(L"could not start it (" + StartErrorText(press.startError) + L")");
   if (press.crashed) {
-    return Failed(IsCrashStatus(press.crashStatus)
-                      ? L"it crashed: " + StatusText(press.crashStatus)
-                      : L"it ended by itself with status " + StatusText(press.crashStatus) +
-                            L" before its window was closed");
+    return Failed(L"it crashed: " +
+                  (press.watched ? CrashText(press.crash) : StatusText(press.crashStatus)));
   }
-  if (!press.windowFound) return Failed(L"its window with the button did not come up");
-  if (press.hung) return Failed(L"it stopped answering after the press");
-  if (press.message && press.text != kFound && press.text != kTestInVMware) {
-    return Failed(L"it showed a message of neither kind: " + Quoted(press.text));
+  if (press.endedEarly) {
+    return Failed(
+        L"it ended by itself with status " + StatusText(press.earlyStatus) +
+        (press.windowFound ? L" before its window was closed" : L" before its window came up"));
   }
-  if (!press.ended) return Failed(L"it did not end when its window was closed");
+  if (!press.windowFound) {
+    return Failed(L"its window with its button (control 1, \"Check VM\") did not come up within " +
+                  press.ranOut);
+  }
+  if (press.hung) {
+    return Failed(L"it did not come back from the press and stopped answering within " +
+                  press.ranOut);
+  }
+  const SeenWindow* message = TheMessage(press);
+  const bool sound = press.windows.empty() ||
+                     (message && (message->text == kFound || message->text == kTestInVMware) &&
+                      message->caption == press.title && !message->icon);
+  if (!sound) {
+    std::vector<std::wstring> named;
+    for (const SeenWindow& window : press.windows) named.push_back(Described(window));
+    std::wstring told = press.windows.size() == 1
+                            ? L"it showed " + named[0]
+                            : L"it showed " + std::to_wstring(press.windows.size()) + L" windows: ";
+    if (press.windows.size() > 1) {
+      for (size_t i = 0; i < named.size(); ++i) told += (i ? L"; " : L"") + named[i];
+    }
+    return Failed(told + L", where a press shows at most one message box of its own, captioned " +
+                  Quoted(press.title) + L", with no icon");
+  }
+  if (press.lingered) return Failed(L"what it showed did not go within " + press.ranOut);
+  if (!press.ended)
+    return Failed(L"it did not end within " + press.ranOut + L" when its window was closed");
   if (press.exitCode != 0) {
     return Failed(L"it ended with status " + StatusText(press.exitCode) +
                   L" when its window was closed");
   }
   return {Judged::Passed,
-          press.message ? L"showed " + Quoted(press.text) + L" captioned " + Quoted(press.caption)
-                        : L"showed no message"};
+          message ? L"showed " + Quoted(message->text) + L" captioned " + Quoted(message->caption)
+                  : L"showed no message"};
 }
 
 const wchar_t* ExpectedMessageFor(const std::string& text) {
@@ -81,22 +119,23 @@ PressVerdict JudgeRealDrivePress(const PressOutcome& press, const ReferenceAnswe
                                  const DriveIdentity& identity) {
   PressVerdict verdict = JudgePress(press);
   if (verdict.result != Judged::Passed) return verdict;
+  const SeenWindow* message = TheMessage(press);
   if (reference.answered) {
     const wchar_t* expected = ExpectedMessageFor(IdentificationText(reference.data));
-    if (!press.message) {
+    if (!message) {
       return Failed(L"showed nothing, though drive 0 answered the direct SCSI pass-through with " +
                     AnswerShown(reference) + L", for which the text rule gives " +
                     Quoted(expected));
     }
-    if (press.text != expected) {
-      return Failed(L"showed " + Quoted(press.text) + L", where the text rule gives " +
+    if (message->text != expected) {
+      return Failed(L"showed " + Quoted(message->text) + L", where the text rule gives " +
                     Quoted(expected) + L" for what drive 0 answered, " + AnswerShown(reference));
     }
   }
   const wchar_t* byIdentity =
       identity.answered ? ExpectedMessageFor(AsInquiryText(identity)) : nullptr;
-  if (byIdentity && press.message && press.text != byIdentity) {
-    return Failed(L"showed " + Quoted(press.text) +
+  if (byIdentity && message && message->text != byIdentity) {
+    return Failed(L"showed " + Quoted(message->text) +
                   L", which contradicts the identity Windows' storage query reports (" +
                   Quoted(byIdentity) + L" by the text rule)");
   }

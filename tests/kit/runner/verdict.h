@@ -20,10 +20,21 @@ struct PressVerdict {
   std::wstring told;  // how the press ended, or the fault in it
 };
 
-// Any press, judged in this order: it could not start; it crashed (ended by itself); its window
-// did not come up; it stopped answering; it showed a message of neither of its own kinds; it
-// did not end, or not with status 0, when its window was closed. Else it passed.
+// Any press, judged in this order: it could not start; it crashed; it ended by itself (before
+// its window came up, or after); its window with its button did not come up; it did not come
+// back from the press; it showed anything but one message box of either of its own kinds,
+// captioned with its title and without an icon (each window it showed is named); what it
+// showed did not go; it did not end, or not with status 0, when its window was closed. Else it
+// passed.
 PressVerdict JudgePress(const PressOutcome& press);
+
+// The one message box a press showed, where it showed exactly one window and that a message
+// box; nullptr otherwise.
+const SeenWindow* TheMessage(const PressOutcome& press);
+
+// A window as the results name it: "a message box captioned "Kelvorn" saying "..." with no
+// icon".
+std::wstring Described(const SeenWindow& window);
 
 // A press on the real first drive, judged by what the drive answered the kit's own request:
 // where it answered, the press must show the message the text rule gives for that answer (and

@@ -1,0 +1,12 @@
+// The dialog of a broken build that the Windows test kit must fail, never shipped: the right
+// message, and then a box of its own.
+#include "check/drive_io.h"
+
+#include "vcl/show_message.h"
+
+namespace drive_io {
+void Show(const char* text) {
+  ShowMessage(text);
+  MessageBoxA(nullptr, "Error", "Error", MB_OK);
+}
+}  // namespace drive_io
