@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "environment_block.h"
 #include "statuses.h"
 #include "tests/desktop.h"
 
@@ -31,23 +32,13 @@ bool Answers(HWND window) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
 }
 
-// This program's environment, and the one entry that makes a program that asks for the highest
-// rights its user has run with the runner's own instead, as the end-to-end tests start it:
-// Windows refuses to start it from an unelevated run otherwise (error 740).
+// This program's environment, with the one entry that makes a program that asks for the
+// highest rights its user has run with the runner's own instead, as the end-to-end tests start
+// it: Windows refuses to start it from an unelevated run otherwise (error 740).
 std::vector<wchar_t> AsInvoker() {
-  std::vector<wchar_t> block;
   wchar_t* inherited = GetEnvironmentStringsW();
-  for (const wchar_t* entry = inherited; *entry; entry += lstrlenW(entry) + 1) {
-    if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry, 15, L"__COMPAT_LAYER=", 15) ==
-        CSTR_EQUAL) {
-      continue;
-    }
-    block.insert(block.end(), entry, entry + lstrlenW(entry) + 1);
-  }
+  std::vector<wchar_t> block = EnvironmentBlock(inherited, {L"__COMPAT_LAYER=RunAsInvoker"});
   FreeEnvironmentStringsW(inherited);
-  const std::wstring invoker = L"__COMPAT_LAYER=RunAsInvoker";
-  block.insert(block.end(), invoker.c_str(), invoker.c_str() + invoker.size() + 1);
-  block.push_back(0);
   return block;
 }
 
