@@ -16,11 +16,12 @@ import zipfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
 from program_build import copy_files, first_difference, source_files  # noqa: E402
 
-# What goes into a kit, in each width's build: the test programs, the probe, the planted DLL, the
-# shipped program and the runner; in the 32-bit one, the kit itself.
+# What goes into a kit, in each width's build: the test programs and the list of their tests, the
+# probe, the planted DLL, the shipped program and the runner; in the 32-bit one, the kit itself.
 KIT_TARGETS = ["unit_tests", "disk_check_tests", "real_drive_tests", "show_message_tests",
                "form_tests", "program_resources_tests", "e2e_tests", "kelvorn_probe",
-               "kelvorn_planted_dll", "kelvorn_program", "kelvorn_kit_runner"]
+               "kelvorn_planted_dll", "kelvorn_program", "kelvorn_kit_runner",
+               "kelvorn_kit_tests_listing"]
 
 
 def run(command, tree, log, environment=None):
@@ -37,11 +38,14 @@ def main():
     tree = os.path.join(work, "another", "deeper", "kelvorn")
     copy_files(source, source_files(source), tree)
     jobs = str(len(os.sched_getaffinity(0)))
+    # The copy lists its programs' tests in prefixes cloned from this tree's Wine templates: it
+    # has none of its own, and the list does not depend on the prefix.
+    listing = dict(os.environ, KELVORN_LISTING_BUILD=os.path.join(source, "build"))
     with open(os.path.join(work, "build.log"), "w") as log:
         for preset in ("win64", "win32"):
             run(["cmake", "--preset", preset], tree, log)
             run(["cmake", "--build", "--preset", preset, "-j", jobs, "--target"] + KIT_TARGETS,
-                tree, log)
+                tree, log, listing)
         # The kit's entries are dated by the commit, which the copy, without git, does not know:
         # they take the date of the kit it is compared with.
         with zipfile.ZipFile(kit_zip) as kit:

@@ -22,7 +22,9 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
   crash within seconds, with where it happened), a second box, the right text under another
   caption with an icon, the message shown after the press came back, a window that comes up
   before its button, a press that shows nothing (never passed); a DLL dropped beside a test
-  program (failed by the checksums), a kit without its runner, a runner killed half way, an
+  program (failed by the checksums), a test program that floods its output, GoogleTest's
+  variables in the environment, a test program that runs no tests, a kit without its
+  runner, a runner killed half way, an
   unwritable %TEMP% and kit folder, a kit folder too deep for Windows' path limit, an answer
   time of many characters, and no pause when run from a script.
 
@@ -195,7 +197,8 @@ def whole_kit(build, kit_zip, parent, *_):
     if not any(line.startswith("  The kit's own INQUIRY: ") for line in below) or not any(
             line.startswith("  Kelvorn.exe (32-bit): ") for line in below):
         fault(f"the real-drive step's details are not under its line: {below}")
-    if "  HighDpi: not run: needs 120 or 144 dpi" not in details_under(lines, "e2e_tests-win32"):
+    if "  HighDpi.*: 3 not run here: needs 120 or 144 dpi" not in \
+            details_under(lines, "e2e_tests-win32"):
         fault("the results do not say, under e2e_tests-win32, that the high-resolution checks "
               "did not run at 96 dpi")
     if not any(line.startswith("Left out here") for line in lines):
@@ -225,7 +228,7 @@ def altered_kit(build, kit_zip, parent, *_):
         fault("the 32-bit program does not hold its form description's caption once")
         return
     open(program, "wb").write(data.replace(caption, caption.replace(b"01'", b"02'")))
-    status, output = run_kit(build, folder, ["checksums", "real-drive", "e2e_tests-win32"])
+    status, output = run_kit(build, folder, ["checksums", "real-drive", "e2e_tests-win32:main"])
     print(output)
     if status == 0:
         fault("the altered kit ended with exit status 0")
@@ -234,7 +237,7 @@ def altered_kit(build, kit_zip, parent, *_):
     if verdict_of(output) != wanted:
         fault(f"the altered kit's verdict is {verdict_of(output)!r}, not {wanted!r}")
     lines = results_of(folder, "kit-results-partial.txt")
-    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 24)" not in lines:
+    if "checksums: FAILED: not as the kit was built: Kelvorn.exe (of 26)" not in lines:
         fault("the altered kit's results do not name Kelvorn.exe as altered")
     if not any("FAILED Window.OpensWithItsCaptionPlaceAndSizeInAFixedDialogFrame" in line
                for line in details_under(lines, "e2e_tests-win32")):
@@ -270,7 +273,9 @@ def at_high_dpi(build, kit_zip, parent, standins):
     """The 32-bit window's tests at 144 dpi, where the high-resolution checks run with the two
     variables the runner adds for them, and the 96-dpi layout checks say why they do not."""
     folder = unpack(kit_zip, parent, "kelvorn kit 144 dpi ")
-    status, output = run_kit(build, folder, ["e2e_tests-win32"])
+    # Two of its runs, as a maintainer may ask for them: the everyday checks and the
+    # high-resolution ones.
+    status, output = run_kit(build, folder, ["e2e_tests-win32:main", "e2e_tests-win32:high-dpi"])
     print(output)
     if status != 0:
         fault(f"at 144 dpi the window's tests ended with exit status {status}")
@@ -393,8 +398,91 @@ def kill_the_runner_half_way(build, folder):
     return kit.returncode, output
 
 
+def flooded(build, kit_zip, parent, standins):
+    """A test program that writes 200 MB on one line and 50 MB in lines: the runner keeps to its
+    bounds (the last lines in memory, the file it keeps cut at its limit), reaches its verdict
+    and fails the step."""
+    folder = unpack(kit_zip, parent, "kelvorn kit flood ")
+    shutil.copy(os.path.join(standins, "flood", "flood.exe"),
+                os.path.join(folder, "kit", "win64", "unit_tests.exe"))
+    with_sums(folder)
+    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1")
+    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd",
+                            "unit_tests-win64"], cwd=folder, env=environment,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT)
+    # The most memory the runner held at any time, as Linux counts its process.
+    place = os.path.basename(folder)
+    most = 0
+    while kit.poll() is None:
+        for pid in subprocess.run(["pgrep", "-f", f"{place}.kit.run-tests64.exe"],
+                                  capture_output=True, text=True).stdout.split():
+            try:
+                with open(f"/proc/{pid}/status") as status:
+                    for line in status:
+                        if line.startswith("VmRSS:"):
+                            most = max(most, int(line.split()[1]) // 1024)
+            except OSError:
+                pass
+        time.sleep(0.2)
+    output = kit.communicate()[0].decode("utf-8", "replace").replace("\r\n", "\n")
+    print(output)
+    print(f"the runner held at most {most} MB")
+    if kit.returncode == 0 or "KIT FAILED: unit_tests-win64; 1 of 17 steps ran (a partial run)" \
+            not in output:
+        fault(f"a test program that floods its output was not failed with a verdict: {output}")
+    if not any(line.startswith("unit_tests-win64: FAILED: ") and
+               "leaving no report of its tests" in line for line in output.split("\n")):
+        fault("the flooding test program's step does not say it left no report of its tests")
+    if most > 200:
+        fault(f"the runner held {most} MB of memory for a flood of output")
+    kept = os.path.join(folder, "kit-output", "unit_tests-win64.txt")
+    size = os.path.getsize(kept) if os.path.exists(kept) else -1
+    if not 64 << 20 <= size < (64 << 20) + 1000:
+        fault(f"the output the kit keeps of the flood is {size} bytes, not its 64 MB")
+
+
+def every_test_counted(build, kit_zip, parent, standins):
+    """GoogleTest's variables in the maintainer's environment (a build machine that shards its
+    own tests may have them) change nothing: every listed test runs. A program that runs no
+    tests, with GoogleTest's summary of none and status 0, fails its step."""
+    folder = unpack(kit_zip, parent, "kelvorn kit gtest ")
+    sharded = {"GTEST_TOTAL_SHARDS": "1000", "GTEST_SHARD_INDEX": "999", "GTEST_FILTER": "-*",
+               "GTEST_BRIEF": "1", "GTEST_ALSO_RUN_DISABLED_TESTS": "1",
+               "GTEST_OUTPUT": "xml:Z:\\nowhere\\report.xml",
+               "KELVORN_PROGRAM": "Z:\\nowhere\\Kelvorn.exe"}
+    status, output = run_kit(build, folder, ["unit_tests-win64", "disk_check_tests-win64"],
+                             extra=sharded)
+    print(output)
+    lines = output.split("\n")
+    for step in ("unit_tests-win64", "disk_check_tests-win64"):
+        told = [line for line in lines if line.startswith(f"{step}: ")]
+        if not told or not told[0].startswith(f"{step}: passed: ") or " of 0 " in told[0]:
+            fault(f"with GoogleTest's variables set, {step} was told {told}")
+    listed = sum(1 for line in open(os.path.join(folder, "kit", "win64", "tests.list"),
+                                    encoding="utf-8") if line.startswith("unit_tests\t"))
+    if not any(line.startswith("unit_tests-win64: passed: ") and
+               f"; {listed} of {listed} listed tests ran" in line for line in lines):
+        fault(f"with GoogleTest's variables set, unit_tests-win64 did not run its {listed} tests")
+    if status != 0:
+        fault(f"with GoogleTest's variables set, the kit ended with exit status {status}")
+
+    folder = unpack(kit_zip, parent, "kelvorn kit no tests ")
+    shutil.copy(os.path.join(standins, "no_tests", "no_tests.exe"),
+                os.path.join(folder, "kit", "win64", "unit_tests.exe"))
+    with_sums(folder)
+    status, output = run_kit(build, folder, ["unit_tests-win64"])
+    print(output)
+    if status == 0 or not any(
+            line.startswith("unit_tests-win64: FAILED: ") and
+            f"ran 0 of the {listed} listed tests it takes" in line for line in output.split("\n")):
+        fault(f"a test program that runs no tests was not failed with the numbers: {output}")
+
+
 def faults_met(build, kit_zip, parent, standins):
     presses_told(build, kit_zip, parent, standins)
+    flooded(build, kit_zip, parent, standins)
+    every_test_counted(build, kit_zip, parent, standins)
 
     # A DLL dropped beside a test program, and run from a script without the variable that
     # keeps a double-click's window open: the checksums name the DLL, and nothing waits.
@@ -403,7 +491,7 @@ def faults_met(build, kit_zip, parent, standins):
                 os.path.join(folder, "kit", "win32", "version.dll"))
     status, output = run_kit(build, folder, ["checksums"], pause=True)
     print(output)
-    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 24)" not in \
+    if "checksums: FAILED: not listed in SHA256SUMS: kit\\win32\\version.dll (of 26)" not in \
             output.split("\n") or status == 0:
         fault("a DLL beside a test program did not fail the checksums by name")
     if "Press any key" in output:

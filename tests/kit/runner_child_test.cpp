@@ -10,6 +10,7 @@
 
 #include "runner/child.h"
 #include "runner/environment_block.h"
+#include "runner/output_keeper.h"
 #include "runner/pause_rule.h"
 
 namespace {
@@ -49,19 +50,20 @@ TEST(RunnerChild, AProgramPastItsTimeIsEndedInAJobOrWithoutOne) {
   for (const bool ownJob : {true, false}) {
     const std::wstring mutex = L"Local\\KelvornNeverEnding-" +
                                std::to_wstring(GetCurrentProcessId()) + (ownJob ? L"-job" : L"");
-    const ChildRun run =
-        RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex}, 2000, ownJob);
+    const ChildRun run = RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex},
+                                      2000, L"", ownJob);
     const char* how = ownJob ? "in a job of its own" : "without a job";
     ASSERT_TRUE(run.started) << how << ": error " << run.startError;
-    ASSERT_NE(run.output.find("never-ending child up"), std::string::npos)
-        << how << ": the child never came up: " << run.output;
+    ASSERT_FALSE(run.tail.empty()) << how << ": the child wrote nothing";
+    ASSERT_EQ(run.tail.front().rfind("never-ending child up: ", 0), 0u)
+        << how << ": the child never came up: " << run.tail.front();
     EXPECT_FALSE(run.finished) << how;
     EXPECT_EQ(run.contained, ownJob) << how;
     HANDLE stillHeld = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
     EXPECT_EQ(stillHeld, nullptr) << how << ": the program still runs after its run ended";
     if (stillHeld) {
       CloseHandle(stillHeld);
-      EndWhatWasLeft(run.output);
+      EndWhatWasLeft(run.tail.front());
     }
   }
 }
@@ -114,6 +116,7 @@ TEST(RunnerChild, TheEnvironmentHoldsEachAdditionByItsNameAloneAndEndsAsWindowsW
   for (const Case& test : cases) {
     const std::vector<wchar_t> inherited = BlockOf(test.inherited);
     const std::vector<wchar_t> block = EnvironmentBlock(inherited.data(), test.additions);
+
     EXPECT_EQ(EntriesOf(block), test.expected) << test.what;
     // Windows reads entries up to an empty one: the block ends in two zeros, and holds no other
     // empty entry before them.
@@ -124,6 +127,63 @@ TEST(RunnerChild, TheEnvironmentHoldsEachAdditionByItsNameAloneAndEndsAsWindowsW
     for (const std::wstring& entry : EntriesOf(block)) length += entry.size() + 1;
     EXPECT_EQ(block.size(), test.expected.empty() ? 2 : length + 1) << test.what;
   }
+}
+
+TEST(RunnerChild, KeepsWhatAProgramWritesWithinBoundsWhateverItsAmount) {
+  wchar_t folder[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring file =
+      std::wstring(folder) + L"kelvorn-output-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  std::vector<std::string> lines;
+  {
+    OutputKeeper output(
+        file, [&](const std::string& line) { lines.push_back(line); }, 1 << 20);
+    // 8 MB on one line, in pieces of a pipe's size, then many short lines, one of them ended
+    // CR LF, and a last one without its end.
+    const std::string piece(65536, 'x');
+    unsigned long long fed = 0;
+    const auto feed = [&](const std::string& text) {
+      output.Take(text.data(), text.size());
+      fed += text.size();
+    };
+    for (int i = 0; i < 128; ++i) feed(piece);
+    feed("\n");
+    for (int i = 0; i < 1000; ++i) feed("line " + std::to_string(i) + (i == 500 ? "\r\n" : "\n"));
+    feed("last");
+    output.Finish();
+    EXPECT_EQ(output.Bytes(), fed);
+    ASSERT_EQ(lines.size(), 1002u);
+    EXPECT_EQ(lines[0].size(), OutputKeeper::kLineLimit + 6) << "cut, and said so";
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 6), " [cut]");
+    EXPECT_EQ(lines[501], "line 500") << "its CR is no part of it";
+    EXPECT_EQ(lines[1001], "last");
+    ASSERT_EQ(output.Tail().size(), OutputKeeper::kTailLines);
+    EXPECT_EQ(output.Tail().back(), "last");
+    EXPECT_EQ(output.Tail().front(), "line " + std::to_string(1000 - OutputKeeper::kTailLines + 1));
+  }
+  HANDLE written = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(written, INVALID_HANDLE_VALUE);
+  LARGE_INTEGER size = {};
+  GetFileSizeEx(written, &size);
+  CloseHandle(written);
+  DeleteFileW(file.c_str());
+  EXPECT_GE(size.QuadPart, 1 << 20);
+  EXPECT_LT(size.QuadPart, (1 << 20) + 100) << "the file keeps to its limit and says so";
+}
+
+TEST(RunnerChild, ATestProgramGetsNothingThatChangesWhichTestsRunOrHowTheyReport) {
+  // As a build machine that shards its own tests, or a maintainer's own settings, may have it.
+  const std::vector<wchar_t> inherited =
+      BlockOf({L"GTEST_TOTAL_SHARDS=1000", L"GTEST_SHARD_INDEX=999", L"Path=C:\\Windows",
+               L"gtest_filter=-*", L"GTEST_BRIEF=1", L"GTEST_OUTPUT=xml:C:\\elsewhere.xml",
+               L"KELVORN_PROGRAM=C:\\other\\Kelvorn.exe", L"Kelvorn_Expect_Dpi=120", L"GTESTS=kept",
+               L"TEMP=C:\\Temp"});
+  EXPECT_EQ(
+      EntriesOf(TestProgramEnvironment(
+          inherited.data(), {L"KELVORN_SCREENSHOTS=C:\\kit\\shots", L"KELVORN_EXPECT_DPI=144"})),
+      (std::vector<std::wstring>{L"Path=C:\\Windows", L"GTESTS=kept", L"TEMP=C:\\Temp",
+                                 L"KELVORN_SCREENSHOTS=C:\\kit\\shots",
+                                 L"KELVORN_EXPECT_DPI=144"}));
 }
 
 TEST(RunnerChild, WaitsForAKeyOnlyWhereItsWindowClosesWithIt) {

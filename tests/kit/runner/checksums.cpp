@@ -44,7 +44,8 @@ void Collect(const std::wstring& root, const std::wstring& relative,
 bool IsWrittenByTheKit(const std::wstring& relative) {
   return SameName(relative, L"kit-results.txt") || SameName(relative, L"kit-results-partial.txt") ||
          SameName(relative, L"kit-write-check.tmp") || StartsWithName(relative, L"kit-planted\\") ||
-         StartsWithName(relative, L"kit-screenshots\\");
+         StartsWithName(relative, L"kit-screenshots\\") ||
+         StartsWithName(relative, L"kit-output\\");
 }
 
 std::vector<std::wstring> FilesUnder(const std::wstring& root) {

@@ -2,22 +2,11 @@
 
 #include "contained.h"
 #include "environment_block.h"
-
-namespace {
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, lstrlenA(prefix), prefix) == 0;
-}
-
-// The test's name in a GoogleTest status line: "[  FAILED  ] Suite.Name (12 ms)".
-std::string NameIn(const std::string& line) {
-  std::string name = line.substr(13);
-  const size_t end = name.find_first_of(" ,");
-  return end == std::string::npos ? name : name.substr(0, end);
-}
-}  // namespace
+#include "output_keeper.h"
 
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
-                      const std::vector<std::wstring>& environment, DWORD timeoutMs, bool ownJob) {
+                      const std::vector<std::wstring>& environment, DWORD timeoutMs,
+                      const std::wstring& outputFile, bool ownJob) {
   ChildRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -36,7 +25,7 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   wchar_t* inherited = GetEnvironmentStringsW();
-  std::vector<wchar_t> block = EnvironmentBlock(inherited, environment);
+  std::vector<wchar_t> block = TestProgramEnvironment(inherited, environment);
   FreeEnvironmentStringsW(inherited);
   // In the program's own folder, as a maintainer would run it there.
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
@@ -55,15 +44,17 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
     CloseHandle(readEnd);
     return run;
   }
+  OutputKeeper output(outputFile, nullptr);
   const auto drain = [&] {
-    char buffer[4096];
+    char buffer[65536];
     DWORD available = 0;
     while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available) {
       DWORD got = 0;
       if (!ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-      run.output.append(buffer, got);
+      output.Take(buffer, got);
     }
   };
+
   const DWORD start = GetTickCount();
   for (;;) {
     drain();
@@ -87,6 +78,9 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
     Sleep(20);
   }
   CloseHandle(readEnd);
+  output.Finish();
+  run.tail = output.Tail();
+  run.bytes = output.Bytes();
   return run;
 }
 
@@ -102,32 +96,4 @@ std::vector<std::string> Lines(const std::string& text) {
     start = end + 1;
   }
   return lines;
-}
-
-GoogleTestRun ReadGoogleTest(const std::string& output) {
-  GoogleTestRun run;
-  TestOutcome* current = nullptr;
-  for (const std::string& line : Lines(output)) {
-    if (StartsWith(line, "[ RUN      ] ")) {
-      run.tests.push_back(TestOutcome{NameIn(line), TestOutcome::Passed, {}});
-      current = &run.tests.back();
-    } else if (current && StartsWith(line, "[       OK ] ")) {
-      current = nullptr;
-    } else if (current && StartsWith(line, "[  FAILED  ] ")) {
-      current->result = TestOutcome::Failed;
-      current = nullptr;
-    } else if (current && StartsWith(line, "[  SKIPPED ] ")) {
-      current->result = TestOutcome::Skipped;
-      current = nullptr;
-    } else if (current) {
-      current->detail.push_back(line);
-    } else if (StartsWith(line, "[==========] ") && line.find(" ran.") != std::string::npos) {
-      run.completed = true;
-    }
-  }
-  if (current) {
-    current->result = TestOutcome::Failed;
-    current->detail.push_back("(the program ended before this test finished)");
-  }
-  return run;
 }

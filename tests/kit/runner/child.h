@@ -1,9 +1,9 @@
-// Runs one of the kit's test programs with its output caught, and reads what GoogleTest said of
-// each test.
+// Runs one of the kit's test programs with its output caught.
 #pragma once
 
 #include <windows.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,30 +18,20 @@ struct ChildRun {
   bool watched = true;    // the runner watched it as its debugger (see ContainedProcess)
   bool crashed = false;   // it met a crash, told as it happened, and was ended
   CrashReport crash;
-  std::string output;  // standard output and error together, as written
+  // Its standard output and error together: the last lines of it, and how much it wrote (all of
+  // it, up to OutputKeeper's limit, in the file the run was given).
+  std::deque<std::string> tail;
+  unsigned long long bytes = 0;
 };
 
-// `environment`: NAME=value entries added to this program's own environment. The program runs
-// in a job of its own; when it ends or its time is up, whatever it started ends too. `ownJob`
-// false: as where Windows allows no job (see ContainedProcess), when only the program itself can
-// be ended.
+// The program gets the runner's environment without what changes which tests run or how they
+// report (see TestProgramEnvironment), with `environment`'s NAME=value entries added. It runs in
+// a job of its own; when it ends or its time is up, whatever it started ends too. All it writes
+// goes to `outputFile` (none where empty), within OutputKeeper's bounds. `ownJob` false: as where
+// Windows allows no job (see ContainedProcess), when only the program itself can be ended.
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
                       const std::vector<std::wstring>& environment, DWORD timeoutMs,
-                      bool ownJob = true);
+                      const std::wstring& outputFile = L"", bool ownJob = true);
 
 // The lines of a text, without their ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);
-
-struct TestOutcome {
-  enum Result { Passed, Failed, Skipped };
-  std::string name;
-  Result result = Passed;
-  std::vector<std::string> detail;  // what it printed: a failure's message, a skip's reason
-};
-
-struct GoogleTestRun {
-  std::vector<TestOutcome> tests;
-  bool completed = false;  // GoogleTest reached its summary
-};
-
-GoogleTestRun ReadGoogleTest(const std::string& output);

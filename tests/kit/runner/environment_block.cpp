@@ -4,7 +4,7 @@
 
 namespace {
 // Whether `entry` sets the variable that `addition` sets; Windows' names ignore letter case.
-bool SameName(const std::wstring& entry, const std::wstring& addition) {
+bool SetsTheSameVariable(const std::wstring& entry, const std::wstring& addition) {
   const size_t name = addition.find(L'=');
   if (name == std::wstring::npos || entry.size() <= name || entry[name] != L'=') return false;
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.c_str(), static_cast<int>(name),
@@ -12,13 +12,25 @@ bool SameName(const std::wstring& entry, const std::wstring& addition) {
 }
 }  // namespace
 
-std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
-                                      const std::vector<std::wstring>& additions) {
+namespace {
+bool NameStartsWith(const std::wstring& entry, const wchar_t* prefix) {
+  const int length = lstrlenW(prefix);
+  return static_cast<int>(entry.size()) >= length &&
+         CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.c_str(), length, prefix, length) ==
+             CSTR_EQUAL;
+}
+
+std::vector<wchar_t> BlockOf(const wchar_t* inherited, const std::vector<std::wstring>& additions,
+                             bool forTests) {
   std::vector<wchar_t> block;
   for (const wchar_t* entry = inherited; entry && *entry; entry += lstrlenW(entry) + 1) {
     const std::wstring line = entry;
+    if (forTests && (NameStartsWith(line, L"GTEST_") || NameStartsWith(line, L"KELVORN_"))) {
+      continue;
+    }
     bool replaced = false;
-    for (const std::wstring& addition : additions) replaced = replaced || SameName(line, addition);
+    for (const std::wstring& addition : additions)
+      replaced = replaced || SetsTheSameVariable(line, addition);
     if (!replaced) block.insert(block.end(), line.c_str(), line.c_str() + line.size() + 1);
   }
   for (const std::wstring& addition : additions) {
@@ -28,4 +40,15 @@ std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
   if (block.empty()) block.push_back(0);
   block.push_back(0);
   return block;
+}
+}  // namespace
+
+std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
+                                      const std::vector<std::wstring>& additions) {
+  return BlockOf(inherited, additions, false);
+}
+
+std::vector<wchar_t> TestProgramEnvironment(const wchar_t* inherited,
+                                            const std::vector<std::wstring>& additions) {
+  return BlockOf(inherited, additions, true);
 }

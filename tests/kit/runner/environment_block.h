@@ -11,3 +11,9 @@
 // CreateProcessW with CREATE_UNICODE_ENVIRONMENT.
 std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
                                       const std::vector<std::wstring>& additions);
+
+// The environment a test program gets: `inherited` without any variable that changes which tests
+// run or how they report (GoogleTest's GTEST_..., and the project's own KELVORN_..., through which
+// the tests are pointed at other programs and settings), with `additions`.
+std::vector<wchar_t> TestProgramEnvironment(const wchar_t* inherited,
+                                            const std::vector<std::wstring>& additions);

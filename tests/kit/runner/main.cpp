@@ -10,6 +10,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,14 @@
 #include "drive_identity.h"
 #include "facts.h"
 #include "kit_verdict.h"
+#include "output_keeper.h"
 #include "pause_rule.h"
 #include "press.h"
 #include "reference_inquiry.h"
 #include "report.h"
 #include "settings.h"
 #include "statuses.h"
+#include "test_listing.h"
 #include "verdict.h"
 #include "waits.h"
 #include "whole_file.h"
@@ -58,6 +62,25 @@ struct Invocation {
   std::wstring filter;
   std::vector<std::wstring> environment;
 };
+
+// Listed tests that no run of the kit takes here, and why.
+struct LeftOutTests {
+  std::string filter;
+  std::wstring why;
+};
+
+// Why a test was skipped, as one line of the results: its message without the place in the
+// source that GoogleTest puts first ("tests/e2e/window_test.cpp:15").
+std::wstring SkipReason(const std::string& message) {
+  std::wstring line;
+  for (const std::string& part : Lines(message)) {
+    const size_t colon = part.rfind(':');
+    const bool place = line.empty() && colon != std::string::npos && colon + 1 < part.size() &&
+                       part.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    if (!part.empty() && !place) line += (line.empty() ? L"" : L" ") + FromCodePage(part, CP_UTF8);
+  }
+  return line;
+}
 
 const wchar_t* const kTestPrograms[] = {
     L"unit_tests", L"disk_check_tests",        L"real_drive_tests", L"show_message_tests",
@@ -106,7 +129,7 @@ class Kit {
     for (const Width& width : kWidths) {
       for (const wchar_t* program : kTestPrograms) {
         const std::wstring step = std::wstring(program) + L"-" + width.name;
-        if (Wants(wanted, step)) TestProgram(width, program, step);
+        if (Wants(wanted, step)) TestProgram(width, program, step, PartsAsked(wanted, step));
       }
     }
     if (wanted.empty()) LeftOut();
@@ -125,7 +148,16 @@ class Kit {
     }
     return steps;
   }
-  static bool Matches(const std::wstring& asked, const std::wstring& step) {
+  // A step asked for as "step:part" (e2e_tests-win32:high-dpi) asks for that run of it alone.
+  static std::wstring StepOf(const std::wstring& asked) {
+    return asked.substr(0, asked.find(L':'));
+  }
+  static std::wstring PartOf(const std::wstring& asked) {
+    const size_t colon = asked.find(L':');
+    return colon == std::wstring::npos ? L"" : asked.substr(colon + 1);
+  }
+  static bool Matches(const std::wstring& askedWithPart, const std::wstring& step) {
+    const std::wstring asked = StepOf(askedWithPart);
     if (lstrcmpiW(asked.c_str(), step.c_str()) == 0) return true;
     const size_t dash = step.rfind(L'-');
     return dash != std::wstring::npos && step.compare(dash, 4, L"-win") == 0 &&
@@ -138,18 +170,44 @@ class Kit {
     }
     return false;
   }
+  // The parts asked for of a step: empty where the whole step is.
+  static std::vector<std::wstring> PartsAsked(const std::vector<std::wstring>& wanted,
+                                              const std::wstring& step) {
+    std::vector<std::wstring> parts;
+    for (const std::wstring& asked : wanted) {
+      if (!Matches(asked, step)) continue;
+      if (PartOf(asked).empty()) return {};
+      parts.push_back(PartOf(asked));
+    }
+    return parts;
+  }
   bool KnowsAll(const std::vector<std::wstring>& wanted) const {
     for (const std::wstring& asked : wanted) {
       bool known = false;
       for (const std::wstring& step : AllSteps()) known = known || Matches(asked, step);
+      const std::wstring part = PartOf(asked);
+      if (known && asked.find(L':') != std::wstring::npos) {
+        known = StepOf(asked).compare(0, 9, L"e2e_tests") == 0 &&
+                (part == L"main" || part == L"soak" || part == L"monitors" || part == L"high-dpi");
+      }
       if (!known) {
         Print(L"No step " + asked + L". The steps:");
         for (const std::wstring& step : AllSteps()) Print(L"  " + step);
-        Print(L"A test program's name alone (e2e_tests) runs it in both widths.");
+        Print(
+            L"A test program's name alone (e2e_tests) runs it in both widths; "
+            L"e2e_tests-win32:PART");
+        Print(L"runs one part of its runs alone: main, soak, monitors or high-dpi.");
         return false;
       }
     }
     return true;
+  }
+
+  // Where what each test program writes is kept, made when first asked for.
+  std::wstring OutputFolder() const {
+    const std::wstring folder = writable_ + L"kit-output\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
   }
 
   // The kit's own folder where it can be written, else a folder in %TEMP%.
@@ -348,8 +406,10 @@ class Kit {
            details);
   }
 
+  // The runs of a test program: each a filter and what its environment adds. What no run takes
+  // here is named in `leftOut` with why.
   std::vector<Invocation> InvocationsOf(const std::wstring& program, const std::wstring& width,
-                                        std::vector<std::wstring>& details) {
+                                        std::vector<LeftOutTests>& leftOut) {
     if (program != L"e2e_tests") return {{L"", L"", {}}};
     const std::wstring shots = writable_ + L"kit-screenshots\\";
     CreateDirectoryW(shots.c_str(), nullptr);
@@ -360,17 +420,50 @@ class Kit {
         {L"soak", L"Soak.*", {screenshots}},
         {L"monitors", L"Monitors.*", {screenshots}},
     };
+    leftOut = {
+        {"WritesNothing.*",
+         L"run by make test's comparison of what a run writes into a Wine prefix"},
+        {"RealDisk.*", L"run by make test in its guest of real disk stacks"},
+        {"Platform.*", L"run by make test where Wine reports a Windows it was told to"},
+    };
     if (facts_.dpi == 120 || facts_.dpi == 144) {
       runs.push_back({L"high-dpi",
                       L"HighDpi.*",
                       {screenshots, L"KELVORN_EXPECT_DPI=" + std::to_wstring(facts_.dpi)}});
     } else {
-      details.push_back(L"HighDpi: not run: needs 120 or 144 dpi");
+      leftOut.push_back({"HighDpi.*", L"needs 120 or 144 dpi"});
     }
     return runs;
   }
 
-  void TestProgram(const Width& width, const std::wstring& program, const std::wstring& step) {
+  // The tests the kit was built with, program by program, for one width.
+  const std::map<std::string, std::vector<std::string>>& ListedTests(const Width& width) {
+    auto& listed = listed_[width.name];
+    if (listed.empty()) {
+      std::string text;
+      if (ReadWhole(root_ + L"kit\\" + width.name + L"\\tests.list", text)) {
+        listed = ParseKitTestList(text);
+      }
+    }
+    return listed;
+  }
+
+  // Where the runs' reports go: a folder of this runner's own in %TEMP%, outside the kit's
+  // folder; the folder the results go to where %TEMP% cannot be written.
+  std::wstring ReportFolder() {
+    if (reports_.empty()) {
+      reports_ =
+          TemporaryFolder() + L"Kelvorn-kit-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+      if (!CreateDirectoryW(reports_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        reports_ = OutputFolder();
+      }
+    }
+    return reports_;
+  }
+
+  // `parts`: the runs asked for (main, soak, ...), or empty for all of them.
+  void TestProgram(const Width& width, const std::wstring& program, const std::wstring& step,
+                   const std::vector<std::wstring>& parts) {
     // On Windows XP no test program starts, whatever its width; elsewhere the 64-bit ones need
     // 64-bit Windows.
     if (facts_.major < 6) {
@@ -385,50 +478,140 @@ class Kit {
       return;
     }
     const std::wstring path = root_ + L"kit\\" + width.name + L"\\" + program + L".exe";
-    size_t passed = 0, skipped = 0;
+    const std::string name(program.begin(), program.end());
+    const auto found = ListedTests(width).find(name);
+    if (found == ListedTests(width).end() || found->second.empty()) {
+      Record(step, Outcome::Failed,
+             L"the kit lists no tests of it (kit\\" + std::wstring(width.name) + L"\\tests.list)");
+      return;
+    }
+    const std::vector<std::string>& listed = found->second;
+    size_t passed = 0, skipped = 0, ran = 0, expected = 0;
     std::vector<std::wstring> failures;
     std::vector<std::wstring> details;
-    for (const Invocation& invocation : InvocationsOf(program, width.name, details)) {
-      std::wstring arguments = L"--gtest_color=no";
-      if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
-      Print(L"  running " + step +
-            (invocation.label.empty() ? L"" : L" (" + invocation.label + L")"));
-      const ChildRun run =
-          RunCapturing(path, arguments, invocation.environment, waits_.testProgram.ms);
+    std::vector<LeftOutTests> leftOut;
+    std::vector<Invocation> runs = InvocationsOf(program, width.name, leftOut);
+    if (!parts.empty()) {
+      // The runs not asked for are left out of this partial run, each by its own filter.
+      std::vector<Invocation> asked;
+      for (const Invocation& run : runs) {
+        const std::wstring part = run.label.empty() ? L"main" : run.label;
+        if (std::find(parts.begin(), parts.end(), part) != parts.end()) {
+          asked.push_back(run);
+        } else {
+          leftOut.push_back({std::string(run.filter.begin(), run.filter.end()),
+                             L"the " + part + L" run, not asked for in this partial run"});
+        }
+      }
+      runs = asked;
+    }
+    // Every listed test is taken by one of the runs, or left out here with its reason.
+    for (const LeftOutTests& left : leftOut) {
+      size_t count = 0;
+      for (const std::string& test : listed) count += FilterTakes(left.filter, test);
+      if (count) {
+        details.push_back(Widen(left.filter) + L": " + std::to_wstring(count) + L" not run here: " +
+                          left.why);
+      }
+    }
+    std::vector<std::string> untaken;
+    for (const std::string& test : listed) {
+      bool taken = false;
+      for (const Invocation& run : runs) {
+        taken = taken || FilterTakes(std::string(run.filter.begin(), run.filter.end()), test);
+      }
+      for (const LeftOutTests& left : leftOut) taken = taken || FilterTakes(left.filter, test);
+      if (!taken) untaken.push_back(test);
+    }
+    if (!untaken.empty()) {
+      failures.push_back(std::to_wstring(untaken.size()) +
+                         L" listed tests that no run of the kit takes (" + Widen(untaken.front()) +
+                         (untaken.size() > 1 ? L", ..." : L"") + L")");
+    }
+    for (const Invocation& invocation : runs) {
       const std::wstring label =
           invocation.label.empty() ? step : step + L" (" + invocation.label + L")";
+      const std::string filter(invocation.filter.begin(), invocation.filter.end());
+      std::vector<std::string> wanted;
+      for (const std::string& test : listed) {
+        if (FilterTakes(filter, test)) wanted.push_back(test);
+      }
+      expected += wanted.size();
+      const std::wstring report = ReportFolder() + label + L".xml";
+      DeleteFileW(report.c_str());
+      std::wstring arguments = L"--gtest_color=no \"--gtest_output=xml:" + report + L"\"";
+      if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
+      Print(L"  running " + label);
+      const std::wstring outputFile = OutputFolder() + label + L".txt";
+      const ChildRun run =
+          RunCapturing(path, arguments, invocation.environment, waits_.testProgram.ms, outputFile);
       if (!run.started) {
         failures.push_back(label + L": could not start (" + StartErrorText(run.startError) + L")");
         continue;
       }
-      const GoogleTestRun tests = ReadGoogleTest(run.output);
-      for (const TestOutcome& test : tests.tests) {
-        if (test.result == TestOutcome::Passed) ++passed;
-        if (test.result == TestOutcome::Skipped) {
-          ++skipped;
-          std::wstring reason;
-          for (const std::string& line : test.detail) {
-            if (line.find(": Skipped") != std::string::npos || line.empty()) continue;
-            reason += (reason.empty() ? L"" : L" ") + Widen(line);
-          }
-          details.push_back(label + L": " + Widen(test.name) + L": not run: " + reason);
+      std::string xml;
+      TestReport tests;
+      if (ReadWhole(report, xml)) {
+        tests = ParseTestReport(xml);
+      } else {
+        tests.fault = "it wrote none";
+      }
+      std::vector<std::string> missing;
+      for (const std::string& test : wanted) {
+        const ReportedTest* reported = nullptr;
+        for (const ReportedTest& candidate : tests.tests) {
+          if (candidate.name == test) reported = &candidate;
         }
-        if (test.result == TestOutcome::Failed) {
-          failures.push_back(label + L": " + Widen(test.name));
-          details.push_back(label + L": FAILED " + Widen(test.name));
-          for (const std::string& line : test.detail) details.push_back(L"  " + Widen(line));
+        if (!reported || reported->result == ReportedTest::NotRun) {
+          missing.push_back(test);
+          continue;
+        }
+        ++ran;
+        if (reported->result == ReportedTest::Passed) ++passed;
+        if (reported->result == ReportedTest::Skipped) {
+          if (reported->message.empty()) {
+            failures.push_back(label + L": " + Widen(test) + L" skipped without a reason");
+          } else {
+            ++skipped;
+            details.push_back(label + L": " + Widen(test) + L": not run: " +
+                              SkipReason(reported->message));
+          }
+        }
+        if (reported->result == ReportedTest::Failed) {
+          failures.push_back(label + L": " + Widen(test));
+          details.push_back(label + L": FAILED " + Widen(test));
+          for (const std::string& line : Lines(reported->message)) {
+            details.push_back(L"  " + Widen(line));
+          }
+        }
+      }
+      for (const ReportedTest& reported : tests.tests) {
+        if (std::find(listed.begin(), listed.end(), reported.name) == listed.end()) {
+          failures.push_back(label + L": ran " + Widen(reported.name) +
+                             L", which the kit does not list");
         }
       }
       if (run.crashed) {
         failures.push_back(label + L": crashed: " + CrashText(run.crash));
       } else if (!run.finished) {
         failures.push_back(label + L": did not finish within " + WaitText(waits_.testProgram));
-      } else if (!tests.completed || (run.exitCode != 0 && failures.empty())) {
-        failures.push_back(label + L": ended with status " + StatusText(run.exitCode) +
-                           L" before its summary");
-        const std::vector<std::string> lines = Lines(run.output);
-        const size_t from = lines.size() > 20 ? lines.size() - 20 : 0;
-        for (size_t i = from; i < lines.size(); ++i) details.push_back(L"  " + Widen(lines[i]));
+      } else if (!tests.read || (run.exitCode != 0 && failures.empty())) {
+        failures.push_back(
+            label + L": ended with status " + StatusText(run.exitCode) +
+            (tests.read ? L"" : L", leaving no report of its tests (" + Widen(tests.fault) + L")"));
+        const size_t from = run.tail.size() > 20 ? run.tail.size() - 20 : 0;
+        for (size_t i = from; i < run.tail.size(); ++i) {
+          details.push_back(L"  " + Widen(run.tail[i]));
+        }
+        details.push_back(L"  (all it wrote, " + std::to_wstring(run.bytes) + L" bytes, up to " +
+                          std::to_wstring(OutputKeeper::kFileLimit >> 20) + L" MB: " + outputFile +
+                          L")");
+      }
+      if (tests.read && !missing.empty()) {
+        failures.push_back(label + L": ran " + std::to_wstring(wanted.size() - missing.size()) +
+                           L" of the " + std::to_wstring(wanted.size()) +
+                           L" listed tests it takes (not " + Widen(missing.front()) +
+                           (missing.size() > 1 ? L", ..." : L"") + L")");
       }
       if (!run.contained) {
         details.push_back(label +
@@ -436,8 +619,16 @@ class Kit {
                           L"it in none, so what it started may have outlived it");
       }
     }
+    if (expected == 0 && failures.empty()) {
+      // Nothing of it was asked for that runs here (a part that needs another resolution).
+      Record(step, Outcome::NotRun, L"none of its listed tests runs here (see below)", details);
+      return;
+    }
     std::wstring summary = std::to_wstring(passed) + L" tests passed";
     if (skipped) summary += L", " + std::to_wstring(skipped) + L" not run here (see below)";
+    summary +=
+        L"; " + std::to_wstring(ran) + L" of " + std::to_wstring(expected) + L" listed tests ran";
+    if (!parts.empty()) summary += L" (a part of its runs, as asked)";
     if (!failures.empty()) {
       summary = std::to_wstring(failures.size()) + L" failed (" + failures.front() +
                 (failures.size() > 1 ? L", ..." : L"") + L"); " + summary;
@@ -475,6 +666,8 @@ class Kit {
 
   std::wstring root_;
   Waits waits_;
+  std::map<std::wstring, std::map<std::string, std::vector<std::string>>> listed_;
+  std::wstring reports_;
   std::wstring writable_;
   SystemFacts facts_;
   Report report_;

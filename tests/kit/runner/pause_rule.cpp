@@ -3,7 +3,7 @@
 #include <windows.h>
 
 namespace {
-bool Named(const std::wstring& program, const wchar_t* name) {
+bool IsProgram(const std::wstring& program, const wchar_t* name) {
   return lstrcmpiW(program.c_str(), name) == 0;
 }
 
@@ -25,7 +25,7 @@ bool RunsOneCommandAndEnds(const std::wstring& commandLine) {
 
 bool WaitsForAKey(const std::wstring& parent, const std::wstring& grandparent,
                   const std::wstring& hostCommandLine) {
-  if (Named(parent, L"explorer.exe")) return true;
-  return Named(parent, L"cmd.exe") && Named(grandparent, L"explorer.exe") &&
+  if (IsProgram(parent, L"explorer.exe")) return true;
+  return IsProgram(parent, L"cmd.exe") && IsProgram(grandparent, L"explorer.exe") &&
          RunsOneCommandAndEnds(hostCommandLine);
 }

@@ -11,19 +11,12 @@ namespace {
 constexpr int kButtonId = 1;
 const wchar_t kButtonCaption[] = L"Check VM";
 
-std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  text.resize(GetWindowTextW(window, text.data(), length + 1));
-  return text;
-}
-
 HWND TheButtonOf(HWND main) {
   const HWND button = GetDlgItem(main, kButtonId);
   if (!button || !IsWindowVisible(button)) return nullptr;
   wchar_t name[16] = {};
   GetClassNameW(button, name, 16);
-  if (lstrcmpiW(name, L"Button") != 0 || TextOf(button) != kButtonCaption) return nullptr;
+  if (lstrcmpiW(name, L"Button") != 0 || WindowTextOf(button) != kButtonCaption) return nullptr;
   return button;
 }
 

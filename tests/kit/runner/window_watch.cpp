@@ -10,13 +10,6 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
-std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  text.resize(GetWindowTextW(window, text.data(), length + 1));
-  return text;
-}
-
 struct Parts {
   std::wstring text;
   bool icon = false;
@@ -32,11 +25,18 @@ BOOL CALLBACK ReadPart(HWND child, LPARAM lParam) {
       parts->icon = true;
     }
   } else if (parts->text.empty()) {
-    parts->text = TextOf(child);
+    parts->text = WindowTextOf(child);
   }
   return TRUE;
 }
 }  // namespace
+
+std::wstring WindowTextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(GetWindowTextW(window, text.data(), length + 1));
+  return text;
+}
 
 WindowWatch::WindowWatch(std::function<bool(DWORD)> belongs) : belongs_(std::move(belongs)) {
   current = this;
@@ -94,7 +94,7 @@ void WindowWatch::ReadWhatIsVisible() {
     seen.handle = window;
     GetWindowThreadProcessId(window, &seen.processId);
     seen.className = ClassOf(window);
-    seen.caption = TextOf(window);
+    seen.caption = WindowTextOf(window);
     Parts parts;
     EnumChildWindows(window, ReadPart, reinterpret_cast<LPARAM>(&parts));
     seen.text = parts.text;

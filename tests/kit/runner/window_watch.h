@@ -20,6 +20,9 @@ struct SeenWindow {
   bool IsMessageBox() const { return className == L"#32770"; }
 };
 
+// A window's text, whatever its length.
+std::wstring WindowTextOf(HWND window);
+
 class WindowWatch {
  public:
   // Watches the windows of the processes that `belongs` says are the program's.
