@@ -55,6 +55,7 @@ endif
 # The Windows test kit: dist/Kelvorn-<version>-windows-kit.zip, with the download's programs (signed
 # as `make release` signs them), the Windows test programs of both widths and run-tests.cmd.
 windows-kit: release
+	cmake --build --preset win64 --target kelvorn_kit_tests_listing
 	cmake --build --preset win32 --target windows-kit
 
 # Checks a download against these sources: builds both programs again from the commit that its

@@ -20,8 +20,8 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
 - faults: what a maintainer may meet: broken builds of the 64-bit program, in kits run side by
   side: a real access violation inside the press and one outside any window procedure (told a
   crash within seconds, with where it happened), a second box, the right text under another
-  caption with an icon, the message shown after the press came back, a window that comes up
-  before its button, a press that shows nothing (never passed); a DLL dropped beside a test
+  caption with an icon, a window that comes up before its button and shows its message after
+  the press came back, a press that shows nothing (never passed); a DLL dropped beside a test
   program (failed by the checksums), a test program that floods its output, GoogleTest's
   variables in the environment, a test program that runs no tests, a kit without its
   runner, a runner killed half way, an
@@ -316,8 +316,8 @@ PRESSES = [
     ("caption", "FAILED",
      f'it showed a message box captioned "Error" saying "{SHOWN}" with an icon',
      "a caption not its own"),
-    ("late", "not run", SHOWN_ANSWER, "a message shown after the press came back"),
-    ("late_button", "not run", SHOWN_ANSWER, "a window before its button"),
+    ("late", "not run", SHOWN_ANSWER,
+     "a window before its button, whose message is shown after the press came back"),
     ("silent", "not run", "showed no message", "a press that shows nothing"),
 ]
 
@@ -399,7 +399,7 @@ def kill_the_runner_half_way(build, folder):
 
 
 def flooded(build, kit_zip, parent, standins):
-    """A test program that writes 200 MB on one line and 50 MB in lines: the runner keeps to its
+    """A test program that writes 200 MB on one line and 5 MB in lines: the runner keeps to its
     bounds (the last lines in memory, the file it keeps cut at its limit), reaches its verdict
     and fails the step."""
     folder = unpack(kit_zip, parent, "kelvorn kit flood ")

@@ -173,15 +173,17 @@ touch "$switch/done"
 wait $switcher
 
 # The Windows test kit's own step on the real drive, as a maintainer runs it: run-tests.cmd from
-# the unpacked kit, with drive 0 on VMware's disk. The guest is slow: a press gets two minutes.
-# Then from a kit whose 64-bit program is a stand-in that shows nothing, which it must fail.
+# the unpacked kit, with drive 0 on VMware's disk. The guest is slow: every wait of the kit's is
+# twice as long, a press's answer time two minutes. Then from kits whose 64-bit program is
+# a broken build, which only a drive that answers can judge.
 found=$(find_disk scsi VMware "Virtual disk")
 rm -f "$drive0"
 [ -n "$found" ] && ln -s "${found%% *}" "$drive0"
-for kit in kit kit-silent; do
+for folder in "$share"/kit "$share"/kit-*/; do
+  kit=$(basename "$folder")
   [ -f "$share/$kit/run-tests.cmd" ] || continue
-  (cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_ANSWER_SECONDS=120 \
-    wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
+  (cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_WAIT_SCALE=2 \
+    KELVORN_KIT_ANSWER_SECONDS=60 wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
   say "$kit exit code $?"
 done
 kill $watcher

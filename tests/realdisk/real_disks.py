@@ -15,9 +15,12 @@ show such a load, or the runs could not tell.
 
 Then, on VMware's disk, the Windows test kit's run-tests.cmd runs its real-drive step from the
 unpacked kit, and must record VMware's message for both shipped programs, as the text rule gives
-for what the drive answered the kit's own request. It runs once more from a kit whose 64-bit
-program is a stand-in that shows nothing (its checksum made to match, as a broken build would
-have it): the kit must fail that one, naming what the drive answered.
+for what the drive answered the kit's own request. It runs once more from kits whose 64-bit
+program is a broken build (its checksum made to match, as a broken build would have it), each a
+press that only a drive that answers can judge: one that shows nothing, which the kit must fail
+naming what the drive answered; one whose button comes up after its window and whose press shows
+its message from a message posted after the press came back, which it must pass with VMware's
+message.
 
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
                      PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN DESKTOP_KEEPER
@@ -226,15 +229,22 @@ def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip,
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(os.path.join(share, "kit"))
-        kit.extractall(os.path.join(share, "kit-silent"))
-    shutil.copy(silent, os.path.join(share, "kit-silent", "win64", "Kelvorn.exe"))
-    sums = os.path.join(share, "kit-silent", "SHA256SUMS")
-    made = []
-    for line in open(sums, encoding="utf-8").read().splitlines():
-        name = line[66:]
-        data = open(os.path.join(share, "kit-silent", name), "rb").read()
-        made.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
-    open(sums, "w", encoding="utf-8", newline="\n").write("".join(made))
+    # Kits whose 64-bit program is a broken build, its checksum made to match: each a press
+    # that only a drive that answers can judge (tests/kit/standins, beside the silent one).
+    standins = os.path.dirname(os.path.dirname(silent))
+    for standin in STANDIN_KITS:
+        folder = os.path.join(share, f"kit-{standin}")
+        with zipfile.ZipFile(kit_zip) as kit:
+            kit.extractall(folder)
+        shutil.copy(os.path.join(standins, standin, "Kelvorn.exe"),
+                    os.path.join(folder, "win64", "Kelvorn.exe"))
+        sums = os.path.join(folder, "SHA256SUMS")
+        made = []
+        for line in open(sums, encoding="utf-8").read().splitlines():
+            name = line[66:]
+            data = open(os.path.join(folder, name), "rb").read()
+            made.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
+        open(sums, "w", encoding="utf-8", newline="\n").write("".join(made))
     with open(os.path.join(share, "plan.tsv"), "w") as plan:
         for run in runs():
             vendor, product = run.disk.sysfs()
@@ -390,6 +400,17 @@ def kit_step(share, kit, log):
     return lines[at[0]], details
 
 
+# The broken builds the kit is run with on VMware's disk, and what real-drive must tell of the
+# 64-bit press there: a press that shows nothing; a window whose button comes up after it and
+# whose press shows its message from a message posted after the press came back (which the kit
+# once told as showing nothing, though drive 0 answered).
+STANDIN_KITS = {
+    "silent": ("FAILED", "win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the "
+                         "direct SCSI pass-through with \"VMware  Virtual disk    2.0"),
+    "late": ("passed", f'win64\\Kelvorn.exe (64-bit) showed "{FOUND}" captioned "Kelvorn"'),
+}
+
+
 def judge_kit(share):
     """Faults in what the kit's real-drive step recorded on VMware's disk."""
     step, details = kit_step(share, "kit", "kit.log")
@@ -409,14 +430,13 @@ def judge_kit(share):
     if not faults:
         print("  the kit's real-drive step recorded VMware's message for both programs")
 
-    # The stand-in that shows nothing, on a drive that answers: failed, by what the drive said.
-    step, _ = kit_step(share, "kit-silent", "kit-silent.log")
-    silent = ("win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the direct "
-              f"SCSI pass-through with {answer}")
-    if step is None or not step.startswith("real-drive: FAILED") or silent not in step:
-        faults.append(f"the kit did not fail a program that shows nothing on VMware's disk: {step}")
-    else:
-        print("  the kit failed the stand-in that shows nothing, naming what the drive answered")
+    for standin, (result, told) in STANDIN_KITS.items():
+        step, _ = kit_step(share, f"kit-{standin}", f"kit-{standin}.log")
+        if step is None or not step.startswith(f"real-drive: {result}") or told not in step:
+            faults.append(f"on VMware's disk the kit told the {standin} stand-in as {step}, not "
+                          f"{result} with {told!r}")
+        else:
+            print(f"  the kit told the {standin} stand-in as it is: {result}")
     return faults
 
 

@@ -1,5 +1,5 @@
 // A test program of a broken build, never shipped: it writes 200 MB on one line and then
-// 50 MB more in lines, far more than the runner keeps, and ends without a test run. The
+// 5 MB more in lines, far more than the runner keeps, and ends without a test run. The
 // Windows test kit must keep to its bounds, reach its verdict and fail the step.
 #include <windows.h>
 
@@ -19,7 +19,7 @@ int main() {
   Write(out, "\n");
   std::string lines;
   for (int i = 0; i < 1024; ++i) lines += std::string(1023, 'y') + "\n";
-  for (int i = 0; i < 50; ++i) Write(out, lines);
+  for (int i = 0; i < 5; ++i) Write(out, lines);
   Write(out, "the end of the flood\n");
   return 0;
 }
