@@ -125,6 +125,13 @@ def expect_line(lines, start, what):
     return found[0] if found else ""
 
 
+def expect_exact(lines, wanted, what, why):
+    """The results' line that starts as wanted does, which must be wanted whole."""
+    start = wanted.split(": ", 1)[0] + ": "
+    if expect_line(lines, start, what) != wanted:
+        fault(f"the results do not say {why}")
+
+
 def verdict_of(output):
     shown = [line for line in output.split("\n") if line]
     return shown[-2] if len(shown) > 1 else ""
@@ -176,17 +183,15 @@ def whole_kit(build, kit_zip, parent, *_):
         fault(f"the kit's last line is {shown[-1] if shown else ''!r}, not where the results lie")
     lines = results_of(folder)
     expect_line(lines, "Windows: Windows ", "Windows version and build")
-    if expect_line(lines, "System: ", "width of the system") != "System: 64-bit":
-        fault("the results do not say the system is 64-bit")
-    if expect_line(lines, "Screen: ", "pixels per inch") != "Screen: 96 pixels per inch":
-        fault("the results do not say the screen has 96 pixels per inch")
+    expect_exact(lines, "System: 64-bit", "width of the system", "the system is 64-bit")
+    expect_exact(lines, "Screen: 96 pixels per inch", "pixels per inch",
+                 "the screen has 96 pixels per inch")
     # The prefix holds Windows' own bitmap MS Sans Serif, as Windows does.
-    if expect_line(lines, "Form font: ", "form's font") != \
-            "Form font: MS Sans Serif, 13 pixels high at -11":
-        fault("the results do not say the form's font is MS Sans Serif, 13 pixels high at -11")
+    expect_exact(lines, "Form font: MS Sans Serif, 13 pixels high at -11", "form's font",
+                 "the form's font is MS Sans Serif, 13 pixels high at -11")
     expect_line(lines, "ANSI code page: ", "ANSI code page")
-    if expect_line(lines, "Administrator: ", "rights") != "Administrator: yes":
-        fault("the results do not say it ran as administrator (as it does under Wine)")
+    expect_exact(lines, "Administrator: yes", "rights",
+                 "it ran as administrator (as it does under Wine)")
     for step in STEPS:
         if step != "real-drive":
             expect_line(lines, f"{step}: passed", f"passed step {step}")
@@ -282,11 +287,10 @@ def at_high_dpi(build, kit_zip, parent, standins):
     if "  running e2e_tests-win32 (high-dpi)" not in output.split("\n"):
         fault("at 144 dpi the kit did not run the high-resolution checks")
     lines = results_of(folder, "kit-results-partial.txt")
-    if expect_line(lines, "Screen: ", "pixels per inch") != "Screen: 144 pixels per inch":
-        fault("the results do not say the screen has 144 pixels per inch")
-    if expect_line(lines, "Form font: ", "form's font") != \
-            "Form font: MS Sans Serif, 20 pixels high at -17":
-        fault("the results do not say the form's font is MS Sans Serif, 20 pixels high at -17")
+    expect_exact(lines, "Screen: 144 pixels per inch", "pixels per inch",
+                 "the screen has 144 pixels per inch")
+    expect_exact(lines, "Form font: MS Sans Serif, 20 pixels high at -17", "form's font",
+                 "the form's font is MS Sans Serif, 20 pixels high at -17")
     expect_line(lines, "e2e_tests-win32: passed", "passed step e2e_tests-win32")
     below = details_under(lines, "e2e_tests-win32")
     skipped_high = [line for line in below if "not run" in line and (
@@ -596,8 +600,7 @@ def on_32_bit_windows(build, kit_zip, parent, *_):
                                              "unit_tests-win32", "e2e_tests-win64"])
     print(output)
     lines = results_of(folder, "kit-results-partial.txt")
-    if expect_line(lines, "System: ", "width of the system") != "System: 32-bit":
-        fault("the results do not say the system is 32-bit")
+    expect_exact(lines, "System: 32-bit", "width of the system", "the system is 32-bit")
     for step in ("checksums", "planted-dlls", "unit_tests-win32"):
         expect_line(lines, f"{step}: passed", f"passed step {step}")
     if "e2e_tests-win64: not run: needs 64-bit Windows" not in lines:

@@ -255,8 +255,11 @@ def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip,
 
 
 def boot(kernel_path, initrd, share, log_path):
-    # As many processors as this process may use, up to four.
-    cores = max(1, min(4, len(os.sched_getaffinity(0))))
+    # One processor fewer than this process may use (at least one, at most four): the guest runs
+    # ahead of the other tests, and with every processor it starved them. Measured on two
+    # processors: with two the guest took 421 s and 563 s of processor time and the tests beside
+    # it waited; with one, 470 s and 479 s, the other processor left to them.
+    cores = max(1, min(4, len(os.sched_getaffinity(0)) - 1))
     command = [
         "qemu-system-x86_64", "-accel", "tcg", "-smp", str(cores), "-m", "2048",
         "-display", "none", "-monitor", "none", "-serial", f"file:{log_path}", "-nic", "none",
