@@ -174,8 +174,8 @@ wait $switcher
 
 # The Windows test kit's own step on the real drive, as a maintainer runs it: run-tests.cmd from
 # the unpacked kit, with drive 0 on VMware's disk. The guest is slow: every wait of the kit's is
-# twice as long, a press's answer time two minutes. Then from kits whose 64-bit program is
-# a broken build, which only a drive that answers can judge.
+# twice as long, a press's answer time two minutes. Then from a kit whose programs are broken
+# builds, which only a drive that answers can judge.
 found=$(find_disk scsi VMware "Virtual disk")
 rm -f "$drive0"
 [ -n "$found" ] && ln -s "${found%% *}" "$drive0"

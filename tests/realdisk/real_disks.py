@@ -15,15 +15,16 @@ show such a load, or the runs could not tell.
 
 Then, on VMware's disk, the Windows test kit's run-tests.cmd runs its real-drive step from the
 unpacked kit, and must record VMware's message for both shipped programs, as the text rule gives
-for what the drive answered the kit's own request. It runs once more from kits whose 64-bit
-program is a broken build (its checksum made to match, as a broken build would have it), each a
-press that only a drive that answers can judge: one that shows nothing, which the kit must fail
-naming what the drive answered; one whose button comes up after its window and whose press shows
-its message from a message posted after the press came back, which it must pass with VMware's
-message.
+for what the drive answered the kit's own request. It runs once more from a kit whose programs
+are broken builds (their checksums made to match, as a broken build would have them), presses
+that only a drive that answers can judge: in the 32-bit program's place one whose button comes up
+after its window and whose press shows its message from a message posted after the press came
+back, which the kit must pass with VMware's message; in the 64-bit one's a press that shows
+nothing, which it must fail naming what the drive answered.
 
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
-                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN DESKTOP_KEEPER
+                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN64 DESKTOP_KEEPER
+                     LATE_STANDIN32
 """
 import dataclasses
 import gzip
@@ -205,7 +206,7 @@ def qemu_disks():
     return args
 
 
-def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, silent):
+def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, standins):
     shutil.rmtree(share, ignore_errors=True)
     os.makedirs(share)
     # A prefix of the guest's own, made as the session makes each of its prefixes: a clone of
@@ -229,22 +230,20 @@ def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip,
     shutil.copy(os.path.join(HERE, "guest.sh"), os.path.join(share, "guest.sh"))
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(os.path.join(share, "kit"))
-    # Kits whose 64-bit program is a broken build, its checksum made to match: each a press
-    # that only a drive that answers can judge (tests/kit/standins, beside the silent one).
-    standins = os.path.dirname(os.path.dirname(silent))
-    for standin in STANDIN_KITS:
-        folder = os.path.join(share, f"kit-{standin}")
-        with zipfile.ZipFile(kit_zip) as kit:
-            kit.extractall(folder)
-        shutil.copy(os.path.join(standins, standin, "Kelvorn.exe"),
-                    os.path.join(folder, "win64", "Kelvorn.exe"))
-        sums = os.path.join(folder, "SHA256SUMS")
-        made = []
-        for line in open(sums, encoding="utf-8").read().splitlines():
-            name = line[66:]
-            data = open(os.path.join(folder, name), "rb").read()
-            made.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
-        open(sums, "w", encoding="utf-8", newline="\n").write("".join(made))
+    # A kit whose programs are broken builds, their checksums made to match: presses that only
+    # a drive that answers can judge.
+    folder = os.path.join(share, "kit-standins")
+    with zipfile.ZipFile(kit_zip) as kit:
+        kit.extractall(folder)
+    for place, standin in standins.items():
+        shutil.copy(standin, os.path.join(folder, place))
+    sums = os.path.join(folder, "SHA256SUMS")
+    made = []
+    for line in open(sums, encoding="utf-8").read().splitlines():
+        name = line[66:]
+        data = open(os.path.join(folder, name), "rb").read()
+        made.append(f"{hashlib.sha256(data).hexdigest()}  {name}\n")
+    open(sums, "w", encoding="utf-8", newline="\n").write("".join(made))
     with open(os.path.join(share, "plan.tsv"), "w") as plan:
         for run in runs():
             vendor, product = run.disk.sysfs()
@@ -403,14 +402,16 @@ def kit_step(share, kit, log):
     return lines[at[0]], details
 
 
-# The broken builds the kit is run with on VMware's disk, and what real-drive must tell of the
-# 64-bit press there: a press that shows nothing; a window whose button comes up after it and
-# whose press shows its message from a message posted after the press came back (which the kit
-# once told as showing nothing, though drive 0 answered).
-STANDIN_KITS = {
-    "silent": ("FAILED", "win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the "
-                         "direct SCSI pass-through with \"VMware  Virtual disk    2.0"),
-    "late": ("passed", f'win64\\Kelvorn.exe (64-bit) showed "{FOUND}" captioned "Kelvorn"'),
+# The broken builds of the kit that runs on VMware's disk, each in the place of a program, and
+# what real-drive must tell of its press there: a window whose button comes up after it and whose
+# press shows its message from a message posted after the press came back, which passes (the kit
+# once told it as showing nothing, though drive 0 answered); a press that shows nothing, which
+# fails the step.
+STANDINS = {
+    "late": ("Kelvorn.exe", f'Kelvorn.exe (32-bit) showed "{FOUND}" captioned "Kelvorn"'),
+    "silent": ("win64/Kelvorn.exe",
+               "win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the direct "
+               "SCSI pass-through with \"VMware  Virtual disk    2.0"),
 }
 
 
@@ -433,25 +434,29 @@ def judge_kit(share):
     if not faults:
         print("  the kit's real-drive step recorded VMware's message for both programs")
 
-    for standin, (result, told) in STANDIN_KITS.items():
-        step, _ = kit_step(share, f"kit-{standin}", f"kit-{standin}.log")
-        if step is None or not step.startswith(f"real-drive: {result}") or told not in step:
-            faults.append(f"on VMware's disk the kit told the {standin} stand-in as {step}, not "
-                          f"{result} with {told!r}")
+    step, _ = kit_step(share, "kit-standins", "kit-standins.log")
+    if step is None or not step.startswith("real-drive: FAILED"):
+        faults.append(f"on VMware's disk the kit with the stand-ins did not fail real-drive: {step}")
+    for standin, (_, told) in STANDINS.items():
+        if step is None or told not in step:
+            faults.append(f"on VMware's disk the kit did not tell the {standin} stand-in as "
+                          f"{told!r}: {step}")
         else:
-            print(f"  the kit told the {standin} stand-in as it is: {result}")
+            print(f"  the kit told the {standin} stand-in as it is")
     return faults
 
 
 def main():
     (build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip,
-     silent, keeper) = (os.path.abspath(a) for a in sys.argv[1:13])
+     silent, keeper, late32) = (os.path.abspath(a) for a in sys.argv[1:14])
     programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
                 "planted-win32": program32, "planted-win64": program64,
                 "planted-unguarded": unguarded}
     planted_dlls = {"planted-win32": planted32, "planted-win64": planted64,
                     "planted-unguarded": planted64}
-    for path in list(programs.values()) + list(planted_dlls.values()):
+    standins = {place: {"late": late32, "silent": silent}[standin]
+                for standin, (place, _) in STANDINS.items()}
+    for path in list(programs.values()) + list(planted_dlls.values()) + list(standins.values()):
         if not os.path.exists(path):
             raise SystemExit(f"{path} is missing: `make build` makes both programs")
     work = os.path.join(build, "real-disks")
@@ -461,7 +466,7 @@ def main():
     initrd = initramfs(version, work)
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
-    prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, silent)
+    prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip, standins)
     # The programs that ran are the shipped ones, byte for byte.
     for folder in ("win32", "win64", "planted-win32", "planted-win64"):
         copied = os.path.join(share, "programs", folder, "Kelvorn.exe")
