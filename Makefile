@@ -30,8 +30,9 @@ build: packages build/host/Makefile build/win32/Makefile build/win64/Makefile
 # Every test: natively (with the build's own rules and a brief run of each fuzzer) and under
 # Wine for both widths, in one run where independent tests go side by side; it ends with the
 # slowest tests and their times. However it ends (Ctrl+C included), every process it started
-# ends with it: the template made in the background while the build runs, too.
-test:
+# ends with it: the template made in the background while the build runs, too. The packages come
+# first: a minimal Debian has no python3 until they are installed.
+test: packages
 	@python3 scripts/contained.py $(MAKE) --no-print-directory JOBS=$(JOBS) test-steps
 test-steps: wine-templates build build-fuzz windows-kit
 	python3 scripts/run_tests.py $(JOBS)

@@ -202,9 +202,13 @@ start_two_monitors() {
     [ -f "$prefix.display" ]; then
     return 0
   fi
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "not run: the desktop of two monitors needs Xorg with its dummy driver, which starts" \
-      "here only as root" >&2
+  # Xorg's own server binary, not the Xorg wrapper: where xserver-xorg-legacy is installed, the
+  # wrapper lets only the console's user start a server. The dummy driver touches no console or
+  # device, so the server itself starts as any user.
+  local server=/usr/lib/xorg/Xorg
+  if [ ! -x "$server" ]; then
+    echo "not run: the desktop of two monitors needs Xorg's server ($server), which is not" \
+      "installed (apt-get install xserver-xorg-core xserver-xorg-video-dummy)" >&2
     return 77
   fi
   # Wine learns of a second monitor through XRandR, which it loads if it can; without it Wine
@@ -244,7 +248,7 @@ Section "Screen"
 EndSection
 CONF
   local display
-  if ! display=$(start_x_server xorg Xorg -config "$conf" -noreset -nolisten tcp -novtswitch \
+  if ! display=$(start_x_server xorg "$server" -config "$conf" -noreset -nolisten tcp -novtswitch \
     -sharevts -logfile "$state/xorg-server.log"); then
     echo "Xorg did not start: see $state/xorg-server.log" >&2
     return 1

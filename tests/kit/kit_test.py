@@ -32,6 +32,7 @@ Each case runs alone in a kit and a prefix of its own, so that the cases run sid
 
 usage: kit_test.py whole|altered|winxp|faults|highdpi BUILD_DIR KIT_ZIP STANDINS_DIR
 """
+import contextlib
 import hashlib
 import os
 import shutil
@@ -68,6 +69,34 @@ def unpack(kit_zip, parent, name="kelvorn kit 测试 "):
     with zipfile.ZipFile(kit_zip) as kit:
         kit.extractall(folder)
     return folder
+
+
+class CannotMakeUnwritable(Exception):
+    pass
+
+
+@contextlib.contextmanager
+def unwritable(folder):
+    """The folder, for as long as the block runs, one where nothing can be written. Root writes
+    anywhere, but not into an immutable folder (chattr +i); any other user not into one whose
+    write permission is taken away."""
+    if os.geteuid() == 0:
+        made = subprocess.run(["chattr", "+i", folder], capture_output=True, text=True)
+        if made.returncode != 0:
+            raise CannotMakeUnwritable(f"chattr +i {folder}: {made.stderr.strip()}; as root they "
+                                       "need a file system that keeps the immutable mark, or run "
+                                       "make test as a user who is not root")
+        try:
+            yield
+        finally:
+            subprocess.run(["chattr", "-i", folder], check=True)
+    else:
+        mode = os.stat(folder).st_mode
+        os.chmod(folder, 0o555)
+        try:
+            yield
+        finally:
+            os.chmod(folder, mode)
 
 
 def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None):
@@ -523,18 +552,13 @@ def faults_met(build, kit_zip, parent, standins):
 
     # %TEMP% where nothing can be written, and a kit folder where nothing can be written either:
     # the verdict stands, with its own status, and the results are written where they can be or
-    # said to be written nowhere. As root only an immutable folder (chattr +i) refuses writes.
+    # said to be written nowhere.
     folder = unpack(kit_zip, parent, "kelvorn kit unwritable ")
     temp = os.path.join(parent, "temp nothing can write to")
     os.makedirs(temp)
     nowhere = windows_path(temp).rstrip("\\")
     try:
-        subprocess.run(["chattr", "+i", temp], check=True, capture_output=True)
-    except (OSError, subprocess.CalledProcessError) as error:
-        print(f"not run: the unwritable %TEMP% and kit folder need chattr +i here ({error})")
-        nowhere = None
-    if nowhere:
-        try:
+        with unwritable(temp):
             status, output = run_kit(build, folder, ["checksums"], temp=nowhere)
             print(output)
             if status != 0 or "KIT PASSED: 1 of 17 steps (a partial run)" not in output or \
@@ -543,17 +567,14 @@ def faults_met(build, kit_zip, parent, standins):
                 fault(f"with an unwritable %TEMP% the kit did not pass its checksums alone: "
                       f"{output}")
             os.remove(os.path.join(folder, "kit-results-partial.txt"))
-            subprocess.run(["chattr", "+i", folder], check=True)
-            try:
+            with unwritable(folder):
                 status, output = run_kit(build, folder, ["checksums"], temp=nowhere)
-            finally:
-                subprocess.run(["chattr", "-i", folder])
             print(output)
             if status != 0 or "KIT PASSED: 1 of 17 steps (a partial run)" not in output or \
                     "The results could not be written, neither here nor in" not in output:
                 fault(f"with nothing writable the kit did not pass and say so: {output}")
-        finally:
-            subprocess.run(["chattr", "-i", temp])
+    except CannotMakeUnwritable as error:
+        print(f"not run: the unwritable %TEMP% and kit folder: {error}")
 
     # A kit folder too deep for Windows' path limit: told before anything runs.
     deep = os.path.join(parent, *(["kelvorn kit folder of some depth"] * 5))
