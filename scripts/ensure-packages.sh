@@ -4,11 +4,16 @@
 #
 #   ensure-packages.sh          everything the build and every test use
 #   ensure-packages.sh verify   what `make verify-release` needs: the toolchain and git
+#   ensure-packages.sh front-door
+#                               what CI's guard of the two commands needs to make a fresh
+#                               Debian root and clone into it
 set -euo pipefail
 
 verify=(cmake make python3 git g++-mingw-w64-i686 g++-mingw-w64-x86-64 osslsigncode)
 if [ "${1:-}" = verify ]; then
   packages=("${verify[@]}")
+elif [ "${1:-}" = front-door ]; then
+  packages=(debootstrap debian-archive-keyring git)
 else
   packages=(
     "${verify[@]}" g++

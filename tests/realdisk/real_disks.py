@@ -23,7 +23,7 @@ back, which the kit must pass with VMware's message; in the 64-bit one's a press
 nothing, which it must fail naming what the drive answered.
 
 usage: real_disks.py BUILD_DIR DRIVER PROGRAM32 PROGRAM64 WRONG_REQUEST_PROGRAM PLANTED_DLL32
-                     PLANTED_DLL64 UNGUARDED_PROGRAM README KIT_ZIP SILENT_STANDIN64 DESKTOP_KEEPER
+                     PLANTED_DLL64 UNGUARDED_PROGRAM TESTING_PAGE KIT_ZIP SILENT_STANDIN64 DESKTOP_KEEPER
                      LATE_STANDIN32
 """
 import dataclasses
@@ -142,6 +142,16 @@ def kernel():
     return version, f"/boot/vmlinuz-{version}"
 
 
+def system_tool(name):
+    """A tool of the system's administration, which Debian keeps in /usr/sbin: a normal user's
+    PATH lacks it, though any user may run it."""
+    path = os.environ.get("PATH", os.defpath) + os.pathsep + "/usr/local/sbin:/usr/sbin:/sbin"
+    found = shutil.which(name, path=path)
+    if not found:
+        raise SystemExit(f"{name} is not installed (it is in Debian's package kmod)")
+    return found
+
+
 def initramfs(version, work):
     """A busybox initramfs with the modules and the init; made once per kernel."""
     path = os.path.join(work, f"initramfs-{version}.cpio.gz")
@@ -150,8 +160,9 @@ def initramfs(version, work):
     if os.path.exists(path) and open(path + ".stamp").read() == stamp:
         return path
     order = []
+    modprobe = system_tool("modprobe")
     for module in MODULES:
-        shown = subprocess.run(["modprobe", "-S", version, "--show-depends", module], check=True,
+        shown = subprocess.run([modprobe, "-S", version, "--show-depends", module], check=True,
                                capture_output=True, text=True).stdout
         for line in shown.splitlines():
             parts = line.split()
@@ -363,7 +374,7 @@ def judge_planted(run, loads):
 
 
 def table(outcomes):
-    """The README's table of what the programs showed on each disk."""
+    """The table, as docs/testing.md shows it, of what the programs showed on each disk."""
     lines = ["| Disk | Identity | Answered by | " + " | ".join(name for _, name in PROGRAMS) + " |",
              "|---|---|---|" + "---|" * len(PROGRAMS)]
     for disk in DISKS:
@@ -373,8 +384,8 @@ def table(outcomes):
     return "\n".join(lines)
 
 
-def readme_table(readme):
-    text = open(readme, encoding="utf-8").read()
+def documented_table(page):
+    text = open(page, encoding="utf-8").read()
     section = re.search(r"^## Tested against\n(.*?)(?=^## |\Z)", text, re.S | re.M)
     if not section:
         return None
@@ -447,8 +458,8 @@ def judge_kit(share):
 
 
 def main():
-    (build, driver, program32, program64, wrong, planted32, planted64, unguarded, readme, kit_zip,
-     silent, keeper, late32) = (os.path.abspath(a) for a in sys.argv[1:14])
+    (build, driver, program32, program64, wrong, planted32, planted64, unguarded, testing_page,
+     kit_zip, silent, keeper, late32) = (os.path.abspath(a) for a in sys.argv[1:14])
     programs = {"win32": program32, "win64": program64, "wrong-request": wrong,
                 "planted-win32": program32, "planted-win64": program64,
                 "planted-unguarded": unguarded}
@@ -525,8 +536,9 @@ def main():
 
     faults += judge_kit(share)
     shown = table(outcomes)
-    if readme_table(readme) != shown:
-        faults.append("the README's table under '## Tested against' is not what ran; it should be:\n"
+    if documented_table(testing_page) != shown:
+        faults.append("docs/testing.md's table under '## Tested against' is not what ran; "
+                      "it should be:\n"
                       + shown)
     for fault in faults:
         print("FAULT:", fault)
