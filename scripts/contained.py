@@ -14,6 +14,7 @@ brings its prefixes up anew.
 
 usage: contained.py COMMAND [ARGUMENT...]
   exits with the command's status, or 128 + the signal that stopped the run
+  KELVORN_BUILD_DIR   the build folder whose Wine sessions the end stops (default: build)
 """
 import ctypes
 import os
@@ -156,10 +157,12 @@ def on_signal(number, frame):
 def contain(run, build_root, say=print, on_stop=None):
     """Calls run() as a subreaper and sweeps after it, however it ends. Stopped by a signal, it
     first calls on_stop(signal), if given, for what should end in its own way. Returns run()'s
-    result, or 128 + the signal that stopped it."""
+    result, or 128 + the signal that stopped it; from the sweep on, SIGINT, SIGTERM and SIGHUP
+    are ignored, so the caller should end once it returns."""
     become_subreaper()
-    previous = {number: signal.signal(number, on_signal)
-                for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)}
+    stops = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+    for number in stops:
+        signal.signal(number, on_signal)
     status = None
     ended_by_itself = False
     try:
@@ -169,14 +172,13 @@ def contain(run, build_root, say=print, on_stop=None):
         status = 128 + stopped.number
         say(f"\nStopped by {signal.Signals(stopped.number).name}: ending everything the run started")
     finally:
-        # Ctrl+C again while the sweep runs must not cut it short.
-        for number in previous:
+        # Ctrl+C again while the sweep runs must not cut it short, nor once it is done: the
+        # caller only ends after it, and would end with a traceback instead.
+        for number in stops:
             signal.signal(number, signal.SIG_IGN)
         if not ended_by_itself and on_stop:
             on_stop(status - 128)
         left = sweep(build_root, say, settle=SETTLE_SECONDS if ended_by_itself else 0)
-        for number, handler in previous.items():
-            signal.signal(number, handler)
     if left and ended_by_itself:
         say("Left running after the run, now ended: " + ", ".join(sorted(set(left))))
     return status
@@ -204,8 +206,8 @@ def main():
         except (ProcessLookupError, subprocess.TimeoutExpired):
             pass
 
-    return contain(run, os.path.join(ROOT, "build"), lambda text: print(text, flush=True),
-                   on_stop)
+    build = os.path.abspath(os.environ.get("KELVORN_BUILD_DIR") or os.path.join(ROOT, "build"))
+    return contain(run, build, lambda text: print(text, flush=True), on_stop)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,13 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source_tree=$(realpath "$here/../..")
-work=$(realpath -m "${1:-$source_tree/build/front-door}")
+if [ "${1:-}" = --inside ]; then
+  inside=yes
+  work=$2
+else
+  inside=no
+  work=$(realpath -m "${1:-$source_tree/build/front-door}")
+fi
 root=$work/root
 user=kelvorn
 # A normal user's PATH, as Debian's login gives it: no sbin folder in it.
@@ -32,14 +38,6 @@ fail() {
   say "FAILED: $*"
   exit 1
 }
-
-if [ "${1:-}" = --inside ]; then
-  inside=yes
-  work=$2
-  root=$work/root
-else
-  inside=no
-fi
 
 # The commands of one step, in the root, as root or as the user, with a login's bare
 # environment; their output goes to the step's log and, for a look along the way, its tail.
@@ -203,9 +201,10 @@ trap 'exit 129' HUP
 
 # This machine's own Debian sources: the mirror debootstrap takes the base from is the first
 # Debian archive they name, and the root gets them all, with the settings apt reaches them by.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
-  /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v -E '^[[:space:]]*#' |
-  grep -o -E 'https?://[^ ]+/debian/?( |$)' | head -n 1 | tr -d ' ')
+source_files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+mirror=$(for file in "${source_files[@]}"; do
+  [ -f "$file" ] && grep -v -E '^[[:space:]]*#' "$file"
+done | grep -o -E 'https?://[^ ]+/debian/?( |$)' | head -n 1 | tr -d ' ' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 say "debootstrap --variant=minbase bookworm from $mirror"
 if ! debootstrap --variant=minbase --cache-dir=/var/cache/apt/archives bookworm "$root" \
@@ -214,9 +213,8 @@ if ! debootstrap --variant=minbase --cache-dir=/var/cache/apt/archives bookworm 
   fail "debootstrap could not make the root"
 fi
 rm -f "$root"/etc/apt/sources.list "$root"/etc/apt/sources.list.d/*
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-  /etc/apt/apt.conf /etc/apt/apt.conf.d/* /etc/apt/trusted.gpg.d/*; do
-  [ -f "$file" ] && cp "$file" "$root$file"
+for file in "${source_files[@]}" /etc/apt/apt.conf /etc/apt/apt.conf.d/* /etc/apt/trusted.gpg.d/*; do
+  if [ -f "$file" ]; then cp "$file" "$root$file"; fi
 done
 cp /etc/resolv.conf /etc/hosts "$root/etc/" 2>/dev/null || true
 

@@ -10,15 +10,17 @@ program in it, as the window tests do, and a fixture stops the session at the en
 windows are up, the run is stopped:
 
 - ctrl-c: SIGINT to the runner's process group, as a terminal's Ctrl+C sends it;
+- ctrl-c again: the same, and Ctrl+C again and again once the runner says it is ending the run;
 - time-out: SIGTERM to the process group, as `timeout` sends it;
 - stop-on-failure: a test fails, with ctest's --stop-on-failure, which then skips the fixture
   that would have stopped the session.
 
 Every process of a run carries a mark in its environment (X servers, wineservers, Wine's
 services and the programs inherit it), so that what is left of that run, and only of it, is
-found. The runner must end within seconds of the stop with nothing of the run left; then a run
-that goes to its end brings up the same prefixes, their programs come up, it passes, and it too
-leaves nothing.
+found. The runner must end within seconds of the stop with nothing of the run left, with the
+status and the words each stop calls for, never saying that anything was still running after
+its sweep; then a run that goes to its end brings up the same prefixes, their programs come up,
+it passes, and it too leaves nothing.
 
 usage: stopped_run_test.py BUILD_DIR PROGRAM
 """
@@ -139,9 +141,12 @@ def wait_for_windows(run, mark, case):
 
 
 def show_log(log):
+    """Prints what the run wrote, and returns it."""
     log.flush()
     with open(log.name) as text:
-        print(text.read())
+        output = text.read()
+    print(output)
+    return output
 
 
 def end_of(run, log, mark, case):
@@ -152,13 +157,14 @@ def end_of(run, log, mark, case):
         fault(f"{case}: the runner had not ended {END_SECONDS} s after the stop")
         os.killpg(run.pid, signal.SIGKILL)
         run.wait()
-    show_log(log)
+    output = show_log(log)
     # What ends by itself a moment later was not left running.
     time.sleep(1)
     left = marked(mark)
     if left:
         fault(f"{case}: left running after the run: "
               + ", ".join(f"{name} ({pid})" for pid, name in sorted(left)))
+    return output
 
 
 def stopped_case(scratch, release, case):
@@ -172,7 +178,7 @@ def stopped_case(scratch, release, case):
         if not wait_for_windows(run, mark, case):
             return
         print(f"{case}: {WINDOWS} programs up; stopping the run", flush=True)
-        if case == "ctrl-c":
+        if case in ("ctrl-c", "ctrl-c again"):
             os.killpg(run.pid, signal.SIGINT)
         elif case == "time-out":
             os.killpg(run.pid, signal.SIGTERM)
@@ -180,13 +186,61 @@ def stopped_case(scratch, release, case):
             open(release + ".fail", "w").close()
             open(release, "w").close()
         stopped = time.monotonic()
-        end_of(run, log, mark, case)
+        if case == "ctrl-c again":
+            ctrl_c_while_it_ends(run, log)
+        output = end_of(run, log, mark, case)
         print(f"{case}: the runner ended {time.monotonic() - stopped:.1f} s after the stop, "
               f"status {run.returncode}", flush=True)
-        if run.returncode == 0:
-            fault(f"{case}: the stopped run ended with status 0")
+        judge_output(case, run.returncode, output)
     finally:
         clean_up(run, mark)
+
+
+def ctrl_c_while_it_ends(run, log):
+    """Once the runner says it is ending the run, Ctrl+C again and again until it has."""
+    deadline = time.monotonic() + END_SECONDS
+    while time.monotonic() < deadline and run.poll() is None:
+        log.flush()
+        with open(log.name) as text:
+            if "Stopped by SIGINT" in text.read():
+                break
+        time.sleep(0.1)
+    again = 0
+    while run.poll() is None and time.monotonic() < deadline:
+        try:
+            os.killpg(run.pid, signal.SIGINT)
+        except ProcessLookupError:
+            break
+        again += 1
+        time.sleep(0.05)
+    print(f"ctrl-c again: Ctrl+C {again} times more while the runner ended the run", flush=True)
+
+
+# What the runner must say after each kind of stop, and the status it must end with (None: any
+# but 0); and what it must never say.
+STOPPED = {
+    "ctrl-c": (["Stopped by SIGINT: ending everything the run started"], 128 + signal.SIGINT),
+    "ctrl-c again": (["Stopped by SIGINT: ending everything the run started"],
+                     128 + signal.SIGINT),
+    "time-out": (["Stopped by SIGTERM: ending everything the run started"], 128 + signal.SIGTERM),
+    "stop-on-failure": (["planted failure", "The slowest tests",
+                         "Every test's output, passed or not:"], None),
+}
+NEVER = ["still running after the sweep", "Traceback"]
+
+
+def judge_output(case, status, output):
+    wanted, wanted_status = STOPPED[case]
+    if wanted_status is None and status == 0:
+        fault(f"{case}: the stopped run ended with status 0")
+    elif wanted_status is not None and status != wanted_status:
+        fault(f"{case}: the stopped run ended with status {status}, not {wanted_status}")
+    for text in wanted:
+        if text not in output:
+            fault(f"{case}: the runner did not say '{text}'")
+    for text in NEVER:
+        if text in output:
+            fault(f"{case}: the runner said '{text}'")
 
 
 def whole_run(scratch, release):
@@ -222,7 +276,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="stopped-run-", dir=build)
     try:
         release = make_scratch_build(scratch)
-        for case in ("ctrl-c", "time-out", "stop-on-failure"):
+        for case in ("ctrl-c", "ctrl-c again", "time-out", "stop-on-failure"):
             stopped_case(scratch, release, case)
         whole_run(scratch, release)
     finally:

@@ -1,0 +1,196 @@
+#!/usr/bin/env python3
+"""scripts/contained.py, which `make test` runs under, holds what it promises however the run
+ends, with its output read through a pipe as CI reads it:
+
+- stopped (SIGTERM, as a time-out sends it), it says so before anything the command says after
+  the stop, ends with 128 + the signal, and nothing it started is left;
+- stopped by Ctrl+C, and Ctrl+C again and again while it ends what the run started, it still
+  ends all of it, and with 130;
+- ended by itself, it names what the command left running, ends it, and collects every process
+  that ended below it, whichever process group or session it was in: none is "still running
+  after the sweep", and the status is the command's.
+
+Every process of a case carries a mark in its environment, by which what is left of it is
+found. The Wine sessions it would stop are those of a scratch build folder with none.
+
+usage: contained_test.py SCRATCH
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTAINED = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "contained.py")
+scratch = os.path.abspath(sys.argv[1])
+faults = []
+
+
+def fault(case, text):
+    print(f"FAULT: {case}: {text}", flush=True)
+    faults.append(text)
+
+
+def marked(mark):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if mark.encode() in environ.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
+
+
+class Run:
+    """contained.py running a bash script, in a process group of its own as a terminal's
+    command is, its output read line by line from a pipe."""
+
+    def __init__(self, script):
+        self.mark = f"KELVORN_RUN_MARK={uuid.uuid4()}"
+        env = dict(os.environ, KELVORN_BUILD_DIR=scratch,
+                   KELVORN_RUN_MARK=self.mark.split("=", 1)[1])
+        # Python's output to a pipe as CI's log is, whatever this machine's setting.
+        env.pop("PYTHONUNBUFFERED", None)
+        self.process = subprocess.Popen([sys.executable, CONTAINED, "bash", "-c", script],
+                                        env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True,
+                                        start_new_session=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self.read)
+        self.reader.start()
+
+    def read(self):
+        for line in self.process.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def wait_for(self, text, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if any(text in line for line in self.lines):
+                return True
+            time.sleep(0.05)
+        return False
+
+    def end(self, case, seconds=60):
+        """The run's status once it ended, and whether anything of it was left; nothing of it
+        outlives this test either way."""
+        try:
+            status = self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            fault(case, f"contained.py had not ended {seconds} s after the stop")
+            os.killpg(self.process.pid, signal.SIGKILL)
+            status = self.process.wait()
+        time.sleep(0.5)
+        # What is left holds the output's pipe open: ended first, so that its reader ends.
+        left = []
+        for pid in marked(self.mark):
+            try:
+                with open(f"/proc/{pid}/comm") as comm:
+                    left.append(f"{comm.read().strip()} ({pid})")
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        self.reader.join(timeout=10)
+        print(f"{case}: status {status}; its output:\n  " + "\n  ".join(self.lines), flush=True)
+        if left:
+            fault(case, "left running: " + ", ".join(left))
+        if any("still running after the sweep" in line for line in self.lines):
+            fault(case, "the sweep did not end and collect everything below it")
+        if any(line.startswith("Traceback") for line in self.lines):
+            fault(case, "contained.py ended with an exception")
+        return status
+
+
+def told_in_order():
+    case = "a stop"
+    run = Run('trap \'sleep 0.5; echo "the command ends"; exit 3\' TERM\n'
+              'setsid sleep 600 &\n'
+              'echo "the command is up"\n'
+              'while :; do sleep 0.1; done\n')
+    if not run.wait_for("the command is up"):
+        fault(case, "the command did not come up")
+    # A time-out's SIGTERM goes to contained.py alone, which hands it on to its command.
+    run.process.send_signal(signal.SIGTERM)
+    status = run.end(case)
+    if status != 128 + signal.SIGTERM:
+        fault(case, f"ended with status {status}, not {128 + signal.SIGTERM}")
+    said = [line for line in run.lines if line.startswith("Stopped by") or "the command" in line]
+    wanted = ["the command is up", "Stopped by SIGTERM: ending everything the run started",
+              "the command ends"]
+    if said != wanted:
+        fault(case, f"told {said}, not {wanted} in that order")
+
+
+def stopped_again_and_again():
+    case = "Ctrl+C again while the run ends"
+    # The sweep must wait for one process that ignores its request to end, then make it end:
+    # room for the second Ctrl+C to come while the sweep runs.
+    run = Run('setsid sleep 600 &\n'
+              'bash -c \'trap "" INT TERM; while :; do sleep 0.1; done\' &\n'
+              'trap "exit 1" INT\n'
+              'echo "the command is up"\n'
+              'wait\n')
+    if not run.wait_for("the command is up"):
+        fault(case, "the command did not come up")
+    os.killpg(run.process.pid, signal.SIGINT)
+    if not run.wait_for("Stopped by SIGINT"):
+        fault(case, "contained.py did not say it was stopped")
+    again = 0
+    while run.process.poll() is None and again < 100:
+        time.sleep(0.1)
+        try:
+            os.killpg(run.process.pid, signal.SIGINT)
+            again += 1
+        except ProcessLookupError:
+            break
+    print(f"{case}: Ctrl+C {again} times more while the run ended", flush=True)
+    before = len(faults)
+    status = run.end(case)
+    if status != 128 + signal.SIGINT:
+        fault(case, f"ended with status {status}, not {128 + signal.SIGINT}")
+    if len(faults) == before and again < 5:
+        fault(case, f"the run ended before Ctrl+C could come again ({again} times): the case "
+                    "shows nothing")
+
+
+def ended_by_itself():
+    case = "a run that ends by itself"
+    # Processes whose parent ends first become contained.py's; these end a moment later, in
+    # sessions of their own (other process groups), as the Wine sessions' processes do.
+    run = Run('for i in $(seq 1 40); do setsid sleep 1 & done\n'
+              'setsid sleep 600 &\n'
+              'echo "the command ends"\n'
+              'exit 5\n')
+    status = run.end(case)
+    if status != 5:
+        fault(case, f"ended with status {status}, not the command's 5")
+    told = [line for line in run.lines if line.startswith("Left running")]
+    if told != ["Left running after the run, now ended: sleep"]:
+        fault(case, f"told {told}, not that one sleep was left running")
+
+
+def main():
+    os.makedirs(scratch, exist_ok=True)
+    try:
+        told_in_order()
+        stopped_again_and_again()
+        ended_by_itself()
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    if faults:
+        print(f"{len(faults)} fault(s)")
+        return 1
+    print("contained.py ended every run whole, told it in order, and collected what ended")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
