@@ -150,7 +150,15 @@ def sweep(build_root, say=print, settle=0):
     return left
 
 
+# The signals that stop a run.
+STOPS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
+
+
 def on_signal(number, frame):
+    # The first stop is the one: another that comes before the sweep begins (Ctrl+C pressed
+    # twice) must not raise again wherever the first has got to.
+    for stop in STOPS:
+        signal.signal(stop, signal.SIG_IGN)
     raise Stopped(number)
 
 
@@ -160,8 +168,7 @@ def contain(run, build_root, say=print, on_stop=None):
     result, or 128 + the signal that stopped it; from the sweep on, SIGINT, SIGTERM and SIGHUP
     are ignored, so the caller should end once it returns."""
     become_subreaper()
-    stops = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
-    for number in stops:
+    for number in STOPS:
         signal.signal(number, on_signal)
     status = None
     ended_by_itself = False
@@ -174,7 +181,7 @@ def contain(run, build_root, say=print, on_stop=None):
     finally:
         # Ctrl+C again while the sweep runs must not cut it short, nor once it is done: the
         # caller only ends after it, and would end with a traceback instead.
-        for number in stops:
+        for number in STOPS:
             signal.signal(number, signal.SIG_IGN)
         if not ended_by_itself and on_stop:
             on_stop(status - 128)

@@ -27,6 +27,9 @@ bool TApplication::Adopt(TForm* form) {
     TextBuilder message(detail, sizeof detail);
     if (formCount_ == kMaxForms) {
       message << "too many forms";
+    } else if (error.line == 0) {
+      // Not a fault of a line: the description is missing, or its window could not be made.
+      message << error.message;
     } else {
       message << "Line " << error.line << " of the form description: " << error.message;
     }

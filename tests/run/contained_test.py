@@ -6,6 +6,8 @@ ends, with its output read through a pipe as CI reads it:
   the stop, ends with 128 + the signal, and nothing it started is left;
 - stopped by Ctrl+C, and Ctrl+C again and again while it ends what the run started, it still
   ends all of it, and with 130;
+- Ctrl+C while it sweeps after a run that ended by itself changes nothing: the status is the
+  command's, and all of it ends;
 - ended by itself, it names what the command left running, ends it, and collects every process
   that ended below it, whichever process group or session it was in: none is "still running
   after the sweep", and the status is the command's.
@@ -161,6 +163,27 @@ def stopped_again_and_again():
                     "shows nothing")
 
 
+def stopped_while_it_sweeps():
+    case = "Ctrl+C while a run that ended by itself is swept"
+    run = Run('bash -c \'trap "" INT TERM; while :; do sleep 0.1; done\' &\n'
+              'echo "the command ends"\n'
+              'exit 4\n')
+    if not run.wait_for("the command ends"):
+        fault(case, "the command did not come up")
+    again = 0
+    while run.process.poll() is None and again < 150:
+        time.sleep(0.1)
+        try:
+            os.killpg(run.process.pid, signal.SIGINT)
+            again += 1
+        except ProcessLookupError:
+            break
+    print(f"{case}: Ctrl+C {again} times while the run was swept", flush=True)
+    status = run.end(case)
+    if status != 4:
+        fault(case, f"ended with status {status}, not the command's 4")
+
+
 def ended_by_itself():
     case = "a run that ends by itself"
     # Processes whose parent ends first become contained.py's; these end a moment later, in
@@ -182,6 +205,7 @@ def main():
     try:
         told_in_order()
         stopped_again_and_again()
+        stopped_while_it_sweeps()
         ended_by_itself()
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -200,6 +200,77 @@ INSTANTIATE_TEST_SUITE_P(
                   "TBitBtn cannot hold other objects"},
         FaultCase{"  Caption = 'x'", "  Caption = 'x", 5, "closing quote"}));
 
+// Windows refusing to make a window of one class, as a CBT hook's veto or a full desktop heap
+// makes CreateWindowExW fail: the load fails and says so, and leaves no window or bound field.
+class RefusedClass {
+ public:
+  explicit RefusedClass(const wchar_t* className) {
+    refused_ = className;
+    hook_ = SetWindowsHookExW(WH_CBT, Veto, nullptr, GetCurrentThreadId());
+  }
+  ~RefusedClass() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    refused_ = nullptr;
+  }
+  RefusedClass(const RefusedClass&) = delete;
+  RefusedClass& operator=(const RefusedClass&) = delete;
+  bool Set() const { return hook_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK Veto(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && refused_) {
+      const auto* created = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+      LPCWSTR className = created->lpcs->lpszClass;
+      if (!IS_INTRESOURCE(className)) {
+        // The common controls' classes may come by their versioned names ("6.0...!Button").
+        for (LPCWSTR at = className; *at; ++at) {
+          if (*at == L'!') className = at + 1;
+        }
+        if (lstrcmpiW(className, refused_) == 0) return 1;
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static inline const wchar_t* refused_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+class RefusedWindow : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(RefusedWindow, FailsTheLoadAndSaysSoLeavingNoWindow) {
+  const int windowsBefore = TopLevelWindowsOfClass(L"TForm1");
+  RefusedClass refused(GetParam());
+  ASSERT_TRUE(refused.Set());
+  TForm1 form;
+  DfmError error;
+  ASSERT_FALSE(form.LoadFromText(kGood, error)) << "the load passed with no window made";
+  EXPECT_EQ(error.line, 0);
+  EXPECT_STREQ(error.message, "the platform refused to create the window of TForm1");
+  EXPECT_EQ(form.Handle(), nullptr);
+  EXPECT_EQ(form.BitBtn1, nullptr) << "a half-bound field";
+  EXPECT_EQ(TopLevelWindowsOfClass(L"TForm1"), windowsBefore);
+}
+
+// The form's own window, and its button's.
+INSTANTIATE_TEST_SUITE_P(Windows, RefusedWindow, testing::Values(L"TForm1", L"Button"));
+
+TEST(StartUp, AFormWhoseWindowIsRefusedStopsWithOneMessage) {
+  TApplication application;
+  TForm1* form = reinterpret_cast<TForm1*>(1);
+  {
+    RefusedClass refused(L"TForm1");
+    ASSERT_TRUE(refused.Set());
+    DialogWatch watch;
+    application.CreateForm(form);
+    ASSERT_TRUE(watch.Seen().found) << "no message about the refused window";
+    EXPECT_EQ(watch.Seen().text, L"the platform refused to create the window of TForm1");
+    EXPECT_EQ(watch.Seen().okButtons, 1);
+  }
+  EXPECT_EQ(form, nullptr);
+  EXPECT_EQ(application.MainForm(), nullptr);
+  EXPECT_EQ(application.Run(), 1);
+}
+
 // A form whose stored description is broken on its third line.
 class TBrokenForm : public TForm {
  public:
