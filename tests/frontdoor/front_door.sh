@@ -181,13 +181,13 @@ cleanup() {
   local waited=0 pid
   while [ $waited -lt 100 ]; do
     pid=$(for link in /proc/[0-9]*/root; do
-      [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && echo "${link//[^0-9]/}"
+      if [ "$(readlink "$link" 2>/dev/null)" = "$root" ]; then echo "${link//[^0-9]/}"; fi
     done | head -n 1)
-    [ -z "$pid" ] && break
+    if [ -z "$pid" ]; then break; fi
     sleep 0.1
     waited=$((waited + 1))
   done
-  [ -n "$pid" ] && say "process $pid still runs in the root"
+  if [ -n "$pid" ]; then say "process $pid still runs in the root"; fi
   if [ "${KELVORN_DOOR_KEEP:-}" = 1 ]; then
     say "kept: $work"
   else
@@ -226,5 +226,9 @@ unshare --mount --pid --ipc --fork --kill-child --mount-proc "$0" --inside "$wor
 namespace=$!
 wait "$namespace" || status=$?
 namespace=
-[ $status -eq 0 ] && say "the front door holds" || say "the front door does not hold (status $status)"
+if [ $status -eq 0 ]; then
+  say "the front door holds"
+else
+  say "the front door does not hold (status $status)"
+fi
 exit $status
