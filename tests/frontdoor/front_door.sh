@@ -172,8 +172,10 @@ rm -rf "$work"
 mkdir -p "$work"
 namespace=
 cleanup() {
+  # unshare holds off every signal but SIGKILL while its child runs; ended so, it ends its child
+  # (--kill-child), and with that first process the kernel ends the namespace.
   if [ -n "$namespace" ]; then
-    kill -TERM "$namespace" 2>/dev/null || true
+    kill -KILL "$namespace" 2>/dev/null || true
     wait "$namespace" 2>/dev/null || true
   fi
   # Every process of the namespace is gone before its root is: the kernel ends them once its
@@ -219,10 +221,12 @@ done
 cp /etc/resolv.conf /etc/hosts "$root/etc/" 2>/dev/null || true
 
 # The namespace's first process is the step above; when it ends, the kernel ends every process
-# left in the namespace, and its mounts go with it. Stopped from outside, --kill-child takes it.
-# Waited for in the background, so that a signal to this script is taken at once.
+# left in the namespace, and its mounts go with it. unshare ends it when unshare ends
+# (--kill-child), and unshare ends when this script does, even killed outright (setpriv's
+# --pdeathsig). Waited for in the background, so that a signal to this script is taken at once.
 status=0
-unshare --mount --pid --ipc --fork --kill-child --mount-proc "$0" --inside "$work" &
+setpriv --pdeathsig KILL unshare --mount --pid --ipc --fork --kill-child --mount-proc \
+  "$0" --inside "$work" &
 namespace=$!
 wait "$namespace" || status=$?
 namespace=
