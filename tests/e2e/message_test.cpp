@@ -31,22 +31,19 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
 
   const HWND dialog = program.WaitForDialog(5000);
   ASSERT_NE(dialog, nullptr) << "no message after the press";
-  EXPECT_EQ(WindowText(dialog), L"Kelvorn");
-  EXPECT_EQ(DialogText(dialog), GetParam().message);
+  // The system's box owned by the window, captioned "Kelvorn", the message alone, OK alone, no
+  // icon, and nothing else beside the window.
+  EXPECT_EQ(program.NotItsMessage(dialog, GetParam().message), std::vector<std::wstring>{});
   const std::vector<HWND> dialogButtons = ChildrenOfClass(dialog, L"Button");
   ASSERT_EQ(dialogButtons.size(), 1u);
-  EXPECT_EQ(GetDlgCtrlID(dialogButtons[0]), IDOK);
-  EXPECT_EQ(DrawnIcons(dialog), 0);
   const RECT box = ScreenRect(dialog);
   EXPECT_NEAR((box.left + box.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
   EXPECT_NEAR((box.top + box.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
   SaveScreenshot(dialog, GetParam().screenshot);
 
-  // While the box is up the window takes no input: it is disabled, as a modal box's owner is.
-  // (A click on it is not part of the check: what Wine does with a click on a disabled owner
-  // varies from run to run.)
-  EXPECT_FALSE(IsWindowEnabled(main));
-  EXPECT_EQ(GetWindow(dialog, GW_OWNER), main);
+  // While the box is up the window takes no input: it is disabled, as a modal box's owner is
+  // (read above). A click on it is not part of the check: what Wine does with a click on a
+  // disabled owner varies from run to run.
 
   EXPECT_TRUE(ClickUntilDismissed(dialog, dialogButtons[0], 2000)) << "OK did not dismiss it";
   EXPECT_TRUE(IsWindowEnabled(main));

@@ -58,7 +58,7 @@ TEST(Monitors, TheMessageIsCentredOnTheMonitorOfItsWindow) {
     ClickCentreOf(button);
     const HWND dialog = program.WaitForDialog(5000);
     ASSERT_NE(dialog, nullptr) << "no message after the press";
-    EXPECT_EQ(DialogText(dialog), kFound);
+    EXPECT_EQ(program.NotItsMessage(dialog, kFound), std::vector<std::wstring>{});
     // Wine places a box a moment after it shows: judge where it settles.
     Sleep(300);
     const RECT box = ScreenRect(dialog);

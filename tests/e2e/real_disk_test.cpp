@@ -122,9 +122,9 @@ class RealDiskRun : public testing::Test {
       const HWND dialog = running.WaitForDialog(kAnswerWaitMs);
       ASSERT_NE(dialog, nullptr) << "no message after the press";
       steps.Took("message");
-      EXPECT_EQ(WindowText(dialog), L"Kelvorn");
-      EXPECT_EQ(DialogText(dialog), expectation_ == "found" ? kFound : kTestInVMware)
-          << "the wrong message";
+      EXPECT_EQ(running.NotItsMessage(dialog, expectation_ == "found" ? kFound : kTestInVMware),
+                std::vector<std::wstring>{})
+          << "the wrong message, or not it alone";
       const bool inFront = WaitUntil(5000, [&] { return GetForegroundWindow() == dialog; });
       steps.Took(inFront ? "in front" : "not in front");
       DismissWithOk(dialog);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "message_box.h"
+
 namespace {
 
 // A minimal PNG: stored (uncompressed) deflate blocks are all a screenshot needs.
@@ -126,6 +128,37 @@ HWND RunningProgram::WaitForDialog(DWORD waitMs) const {
   return dialog;
 }
 
+namespace {
+struct OtherWindows {
+  DWORD processId;
+  HWND main;
+  HWND dialog;
+  std::vector<std::wstring> found;
+};
+
+BOOL CALLBACK NoteOtherWindow(HWND window, LPARAM lParam) {
+  auto* others = reinterpret_cast<OtherWindows*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == others->processId && IsWindowVisible(window) && window != others->main &&
+      window != others->dialog) {
+    others->found.push_back(L"it shows a window of class \"" + ClassOf(window) +
+                            L"\" captioned \"" + WindowText(window) + L"\" beside it");
+  }
+  return TRUE;
+}
+}  // namespace
+
+std::vector<std::wstring> RunningProgram::NotItsMessage(HWND dialog,
+                                                        const std::wstring& message) const {
+  std::vector<std::wstring> faults =
+      NotTheMessageBox(ReadBox(dialog), mainWindow_, L"Kelvorn", message);
+  OtherWindows others{process_.dwProcessId, mainWindow_, dialog, {}};
+  EnumWindows(NoteOtherWindow, reinterpret_cast<LPARAM>(&others));
+  faults.insert(faults.end(), others.found.begin(), others.found.end());
+  return faults;
+}
+
 long RunningProgram::WaitForExit(DWORD waitMs) {
   if (WaitForSingleObject(process_.hProcess, waitMs) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
@@ -212,17 +245,6 @@ std::wstring DialogText(HWND dialog) {
     if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) text += WindowText(label);
   }
   return text;
-}
-
-int DrawnIcons(HWND dialog) {
-  int icons = 0;
-  for (HWND label : ChildrenOfClass(dialog, L"Static")) {
-    if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
-        SendMessageW(label, STM_GETICON, 0, 0)) {
-      ++icons;
-    }
-  }
-  return icons;
 }
 
 bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs) {

@@ -26,6 +26,11 @@ class RunningProgram {
   DWORD Id() const { return process_.dwProcessId; }
   // The program's message dialog, if one is up within `waitMs`.
   HWND WaitForDialog(DWORD waitMs) const;
+  // What keeps `dialog` from being the one window the program shows beside its form, as the
+  // Windows test kit judges a press: the system's message box, owned by the form (which takes
+  // no input under it), captioned "Kelvorn", saying `message` and nothing else, with OK alone
+  // and no icon (tests/message_box.h). One fault a line; empty where there is none.
+  std::vector<std::wstring> NotItsMessage(HWND dialog, const std::wstring& message) const;
   // Waits for the program to end; returns its exit code, or -1 if it did not end in time.
   long WaitForExit(DWORD waitMs);
   // True when the program's windows answer messages again, i.e. it is idle.
@@ -45,9 +50,8 @@ HWND OnlyButtonOf(HWND window);
 RECT ScreenRect(HWND window);
 // A child window's rectangle in its parent's client area.
 RECT RectInParent(HWND child);
-// A message box's text, and the number of icons it actually draws.
+// A message box's text.
 std::wstring DialogText(HWND dialog);
-int DrawnIcons(HWND dialog);
 
 // Clicks `button` until `dialog` is gone, for up to three times `waitMs`, once the box is in
 // front and its thread has taken the messages before (for up to `waitMs` each): Wine now and then

@@ -30,7 +30,9 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
     if (step == 1 || step == 3) {
       const HWND dialog = program.WaitForDialog(10000);
       ASSERT_NE(dialog, nullptr) << "press " << press << " showed nothing";
-      EXPECT_EQ(DialogText(dialog), step == 1 ? kFound : kTestInVMware) << "press " << press;
+      EXPECT_EQ(program.NotItsMessage(dialog, step == 1 ? kFound : kTestInVMware),
+                std::vector<std::wstring>{})
+          << "press " << press;
       ++shown;
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
       ASSERT_TRUE(WaitUntil(10000, [&] { return !IsWindow(dialog); })) << "press " << press;

@@ -107,7 +107,7 @@ void ExpectWhatTheRealDriveAnswers(RunningProgram& program, const std::wstring& 
   } else {
     const HWND dialog = program.WaitForDialog(10000);
     ASSERT_NE(dialog, nullptr) << "the drive answered, but no message came";
-    EXPECT_EQ(DialogText(dialog), message);
+    EXPECT_EQ(program.NotItsMessage(dialog, message), std::vector<std::wstring>{});
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitUntil(5000, [&] { return !IsWindow(dialog); }));
   }

@@ -30,7 +30,8 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
 
 Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
 
-usage: kit_test.py whole|altered|winxp|faults|highdpi BUILD_DIR KIT_ZIP STANDINS_DIR
+usage: kit_test.py whole|altered|winxp|faults|highdpi|win32 BUILD_DIR KIT_ZIP STANDINS_DIR
+                   [STANDINS_DIR_OF_THE_32_BIT_BUILD]
 """
 import contextlib
 import hashlib
@@ -99,11 +100,15 @@ def unwritable(folder):
             os.chmod(folder, mode)
 
 
-def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None):
+def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None,
+            windows=None, in_prefix=None):
     """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output).
     `temp`: the folder %TEMP% and %TMP% name, set in the cmd.exe that runs the kit (Wine sets
-    them from the prefix's registry, whatever the environment it was started with says)."""
-    environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix,
+    them from the prefix's registry, whatever the environment it was started with says).
+    `windows`: variables set there too, for Windows alone: Wine itself reads some of the same
+    names (TMPDIR, TERM) in the environment it is started with. `in_prefix`: another prefix
+    than the case's."""
+    environment = dict(os.environ, KELVORN_WINE_PREFIX=in_prefix or prefix,
                        WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b")
     environment.pop("KELVORN_KIT_ANSWER_SECONDS", None)
     environment.pop("KELVORN_KIT_WAIT_SCALE", None)
@@ -113,13 +118,18 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
         environment["KELVORN_WINE_VERSION"] = version
     environment.update(extra or {})
     command = ["run-tests.cmd"] + steps
+    settings = dict(windows or {})
     if temp:
+        settings.update(TEMP=temp, TMP=temp)
+    if settings:
         # A script of its own beside the kit, not in it (the checksums would name it).
-        script = os.path.join(os.path.dirname(folder), "with-temp.cmd")
-        with open(script, "w", newline="\r\n") as out:
-            out.write(f'@set "TEMP={temp}"\n@set "TMP={temp}"\n@call run-tests.cmd %*\n'
-                      '@exit /b %ERRORLEVEL%\n')
-        command = [windows_path(os.path.dirname(folder)) + "with-temp.cmd"] + steps
+        name = f"with-settings-{os.path.basename(folder)}.cmd"
+        with open(os.path.join(os.path.dirname(folder), name), "w", newline="\r\n",
+                  encoding="utf-8") as out:
+            for variable, value in settings.items():
+                out.write(f'@set "{variable}={value}"\n')
+            out.write("@call run-tests.cmd %*\n@exit /b %ERRORLEVEL%\n")
+        command = [windows_path(os.path.dirname(folder)) + name] + steps
     done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c"] + command,
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=3600)
@@ -336,8 +346,11 @@ def at_high_dpi(build, kit_zip, parent, standins):
 # for it as a disk of no virtual machine would (tests/kit/standins/answering_request.cpp).
 SHOWN = "请在VMware中测试!"
 SHOWN_ANSWER = f'showed "{SHOWN}" captioned "Kelvorn"'
-# Broken builds planted as the 64-bit program (tests/kit/standins), each with what real-drive must
-# be under Wine, whose drive does not answer, and what the press must be told as.
+# What a press that shows anything but its message is told after what it showed.
+RULE = "where a press shows nothing or one message box of its own"
+# Broken builds planted as a shipped program (tests/kit/standins), the 64-bit one unless said,
+# each with what real-drive must be under Wine, whose drive does not answer, and what the press
+# must be told as.
 PRESSES = [
     ("crash", "FAILED", "it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x",
      "inside the press"),
@@ -349,18 +362,49 @@ PRESSES = [
     ("caption", "FAILED",
      f'it showed a message box captioned "Error" saying "{SHOWN}" with an icon',
      "a caption not its own"),
+    ("ok_cancel", "FAILED", f'saying "{SHOWN}" with no icon, the buttons "OK", "Cancel" (it has '
+     'the buttons "OK", "Cancel", not "OK" alone)', "OK and Cancel"),
+    ("dialog", "FAILED", f'saying "{SHOWN}", "错误 5: 拒绝访问" with no icon, the buttons "OK", '
+     '"Retry"', "a dialog of its own with a second text and a second button"),
+    ("unowned", "FAILED", "(it is owned by no window, so its window takes input under it)",
+     "the right box owned by no window"),
+    # Told by how soon the runner saw it: gone before it was read, or read and gone by itself.
+    ("quick_box", "FAILED", ("that came and went before it could be read",
+                             "which went by itself before a user could have read it"),
+     "a box the program closes itself 10 ms after it comes up"),
+    ("undebugged", "FAILED", f"as a user runs it: it showed 2 windows: a message box captioned "
+     f'"Kelvorn" saying "{SHOWN}" with no icon; a message box captioned "Error"',
+     "a second box only where no debugger watches it"),
+    ("late_box", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
+     "a box two and a half seconds after the message"),
+    ("second_process", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
+     "a box of a second process of the program's"),
+    ("left_process", "FAILED", 'it started "Kelvorn.exe" (process ',
+     "a process left behind to show a box later"),
+    ("exits", "FAILED", "it ended by itself with status 0x00000007 before its window was closed",
+     "a program that ends at its message with a status of its own"),
     ("late", "not run", SHOWN_ANSWER,
      "a window before its button, whose message is shown after the press came back"),
     ("silent", "not run", "showed no message", "a press that shows nothing"),
+    ("probing", "not run", SHOWN_ANSWER,
+     "a fault inside a system DLL that handles it, before the request"),
+    ("crash32", "FAILED", "it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x",
+     "inside the 32-bit program's press, watched by the 64-bit runner"),
 ]
+# Where each is planted, when not in the 64-bit program's place.
+PLANTED_AS = {"crash32": ("Kelvorn.exe", "Kelvorn.exe (32-bit)", "crash")}
 
 
 def plant(kit_zip, parent, standins, standin):
     folder = unpack(kit_zip, parent, f"kelvorn kit {standin} ")
-    shutil.copy(os.path.join(standins, standin, "Kelvorn.exe"),
-                os.path.join(folder, "win64", "Kelvorn.exe"))
+    place, _, built = PLANTED_AS.get(standin, (os.path.join("win64", "Kelvorn.exe"), "", standin))
+    source = os.path.join(standins32 if standin.endswith("32") else standins, built, "Kelvorn.exe")
+    shutil.copy(source, os.path.join(folder, place))
     with_sums(folder)
     return folder
+
+
+standins32 = ""  # the 32-bit build's stand-ins, where the case is given them
 
 
 def presses_told(build, kit_zip, parent, standins):
@@ -374,7 +418,15 @@ def presses_told(build, kit_zip, parent, standins):
         status, output = run_kit(build, folder, ["real-drive"])
         runs[standin] = (folder, status, output, time.monotonic() - started)
 
-    threads = [threading.Thread(target=run, args=(case[0],)) for case in PRESSES]
+    # A few at a time: each kit presses both widths twice at once, and on two processors many
+    # more would outwait the kit's own waits.
+    at_once = threading.Semaphore(6)
+
+    def one_at_a_place(standin):
+        with at_once:
+            run(standin)
+
+    threads = [threading.Thread(target=one_at_a_place, args=(case[0],)) for case in PRESSES]
     for thread in threads:
         thread.start()
     for thread in threads:
@@ -386,10 +438,12 @@ def presses_told(build, kit_zip, parent, standins):
         step = [line for line in lines if line.startswith("real-drive: ")]
         if not step or not step[0].startswith(f"real-drive: {result}"):
             fault(f"{what}: real-drive is {step}, not {result}")
+        shown_as = PLANTED_AS.get(standin, ("", "win64\\Kelvorn.exe (64-bit)", ""))[1]
         pressed = [line for line in details_under(lines, "real-drive")
-                   if line.startswith("  win64\\Kelvorn.exe (64-bit): ")]
-        if not pressed or told not in pressed[0]:
-            fault(f"{what}: the press is told {pressed}, not {told!r}")
+                   if line.startswith(f"  {shown_as}: ")]
+        either = told if isinstance(told, tuple) else (told,)
+        if not pressed or not any(one in pressed[0] for one in either):
+            fault(f"{what}: the press is told {pressed}, not {' or '.join(map(repr, either))}")
         # No step passes: a failed one fails the kit, and so does a run where none ran.
         if status == 0:
             fault(f"{what}: the kit ended with exit status 0")
@@ -432,14 +486,15 @@ def kill_the_runner_half_way(build, folder):
 
 
 def flooded(build, kit_zip, parent, standins):
-    """A test program that writes 200 MB on one line and 5 MB in lines: the runner keeps to its
-    bounds (the last lines in memory, the file it keeps cut at its limit), reaches its verdict
-    and fails the step."""
+    """A test program that writes without end: the runner keeps to its bounds (the last lines in
+    memory, the file it keeps cut at its limit), ends it once it has written more than it keeps,
+    reaches its verdict and fails the step, saying so."""
     folder = unpack(kit_zip, parent, "kelvorn kit flood ")
     shutil.copy(os.path.join(standins, "flood", "flood.exe"),
                 os.path.join(folder, "kit", "win64", "unit_tests.exe"))
     with_sums(folder)
     environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1")
+    started = time.monotonic()
     kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd",
                             "unit_tests-win64"], cwd=folder, env=environment,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -459,20 +514,68 @@ def flooded(build, kit_zip, parent, standins):
                 pass
         time.sleep(0.2)
     output = kit.communicate()[0].decode("utf-8", "replace").replace("\r\n", "\n")
+    seconds = time.monotonic() - started
     print(output)
-    print(f"the runner held at most {most} MB")
+    print(f"the runner held at most {most} MB; the run took {seconds:.0f} s")
     if kit.returncode == 0 or "KIT FAILED: unit_tests-win64; 1 of 17 steps ran (a partial run)" \
             not in output:
-        fault(f"a test program that floods its output was not failed with a verdict: {output}")
+        fault(f"a test program that writes without end was not failed with a verdict: {output}")
     if not any(line.startswith("unit_tests-win64: FAILED: ") and
-               "leaving no report of its tests" in line for line in output.split("\n")):
-        fault("the flooding test program's step does not say it left no report of its tests")
+               "wrote more than 64 MB, more than the kit keeps, and was ended then" in line
+               for line in output.split("\n")):
+        fault("the endless writer's step does not say it was ended for writing more than the kit "
+              "keeps")
+    if seconds > 300:
+        fault(f"the endless writer held the kit for {seconds:.0f} s")
     if most > 200:
         fault(f"the runner held {most} MB of memory for a flood of output")
     kept = os.path.join(folder, "kit-output", "unit_tests-win64.txt")
     size = os.path.getsize(kept) if os.path.exists(kept) else -1
     if not 64 << 20 <= size < (64 << 20) + 1000:
         fault(f"the output the kit keeps of the flood is {size} bytes, not its 64 MB")
+
+
+# Test programs of broken builds, each planted in a test program's place with the kit's list of
+# its tests made to match (as one who altered the kit on purpose would), all in one kit: the
+# place, the stand-in, its tests, and what its step must be told.
+PLANTED_TESTS = [
+    ("unit_tests", "skip_without_reason",
+     ["Skipping.WithoutAReason", "Skipping.WithAReason", "Passing.Plainly"],
+     "unit_tests-win64: FAILED: 1 failed (unit_tests-win64: Skipping.WithoutAReason was skipped "
+     "without a reason)"),
+    ("disk_check_tests", "all_skipped", ["Skipping.WithAReason", "Skipping.WithAnotherReason"],
+     "disk_check_tests-win64: not run: none of its 2 listed tests ran here: each skipped itself"),
+    ("real_drive_tests", "swallowed_crash", ["Passing.Plainly"],
+     "real_drive_tests-win64: FAILED: 1 failed (real_drive_tests-win64: crashed: 0xC0000005 "
+     "(access violation) at real_drive_tests.exe+0x"),
+    ("show_message_tests", "system_fault", ["Probing.AnAddressThatHoldsNothing"],
+     "show_message_tests-win64: passed: 1 tests passed; 1 of 1 listed tests ran"),
+    ("form_tests", "teardown_failure", ["Passing.Plainly"],
+     "form_tests-win64: FAILED: 1 failed (form_tests-win64: failed outside its tests, in a "
+     "global set-up or tear-down)"),
+]
+
+
+def planted_tests(build, kit_zip, parent, standins):
+    folder = unpack(kit_zip, parent, "kelvorn kit test programs ")
+    listing = os.path.join(folder, "kit", "win64", "tests.list")
+    lines = open(listing, encoding="utf-8").read().splitlines()
+    places = {place for place, *_ in PLANTED_TESTS}
+    kept = [line for line in lines if line.split("\t", 1)[0] not in places]
+    for place, standin, tests, _ in PLANTED_TESTS:
+        shutil.copy(os.path.join(standins, standin, f"{standin}.exe"),
+                    os.path.join(folder, "kit", "win64", f"{place}.exe"))
+        kept += [f"{place}\t{test}" for test in tests]
+    open(listing, "w", encoding="utf-8", newline="\n").write("\n".join(kept) + "\n")
+    with_sums(folder)
+    status, output = run_kit(build, folder, [f"{place}-win64" for place, *_ in PLANTED_TESTS])
+    print(output)
+    shown = output.split("\n")
+    for place, standin, _, told in PLANTED_TESTS:
+        if not any(line.startswith(told) for line in shown):
+            fault(f"{standin}, planted as {place}: the step is not told {told!r}")
+    if status == 0:
+        fault("the kit of broken test programs ended with exit status 0")
 
 
 def every_test_counted(build, kit_zip, parent, standins):
@@ -483,9 +586,14 @@ def every_test_counted(build, kit_zip, parent, standins):
     sharded = {"GTEST_TOTAL_SHARDS": "1000", "GTEST_SHARD_INDEX": "999", "GTEST_FILTER": "-*",
                "GTEST_BRIEF": "1", "GTEST_ALSO_RUN_DISABLED_TESTS": "1",
                "GTEST_OUTPUT": "xml:Z:\\nowhere\\report.xml",
-               "KELVORN_PROGRAM": "Z:\\nowhere\\Kelvorn.exe"}
+               "KELVORN_PROGRAM": "Z:\\nowhere\\Kelvorn.exe",
+               # What build systems hand GoogleTest: Bazel's filter and its files.
+               "TESTBRIDGE_TEST_ONLY": "-*", "TESTBRIDGE_TEST_RUNNER_FAIL_FAST": "1",
+               "XML_OUTPUT_FILE": "Z:\\nowhere\\bazel.xml",
+               "TEST_PREMATURE_EXIT_FILE": "Z:\\nowhere\\exit", "TEST_TMPDIR": "Z:\\nowhere",
+               "TERM": "xterm-256color", "TMPDIR": "Z:\\nowhere"}
     status, output = run_kit(build, folder, ["unit_tests-win64", "disk_check_tests-win64"],
-                             extra=sharded)
+                             windows=sharded)
     print(output)
     lines = output.split("\n")
     for step in ("unit_tests-win64", "disk_check_tests-win64"):
@@ -512,10 +620,101 @@ def every_test_counted(build, kit_zip, parent, standins):
         fault(f"a test program that runs no tests was not failed with the numbers: {output}")
 
 
+def another_machine(build, kit_zip, parent):
+    """What a maintainer's machine may be like, where a good build must still pass and every run
+    says what it did."""
+    # A user whose name is outside the ANSI code page (Wine's here is 1252), as a Chinese name
+    # on an English Windows: a prefix of its own whose user's %TEMP% holds that name. Every test
+    # program gets its report all the same.
+    folder = unpack(kit_zip, parent, "kelvorn kit user ")
+    temp = os.path.join(parent, "Users", "张三", "AppData", "Local", "Temp")
+    os.makedirs(temp)
+    user = prefix + "-zh"
+    subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
+                    user], check=True, stdout=subprocess.DEVNULL)
+    for name in ("TEMP", "TMP"):
+        subprocess.run([os.path.join(build, "wine-run.sh"), "reg", "add", "HKCU\\Environment",
+                        "/v", name, "/t", "REG_EXPAND_SZ", "/d", windows_path(temp).rstrip("\\"),
+                        "/f"], env=dict(os.environ, KELVORN_WINE_PREFIX=user), check=True,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+    status, output = run_kit(build, folder, ["unit_tests-win64", "show_message_tests-win64"],
+                             in_prefix=user)
+    print(output)
+    if status != 0 or not any(line.startswith("unit_tests-win64: passed: ")
+                              for line in output.split("\n")) or \
+            not any(line.startswith("Temporary folder: ") and "张三" in line
+                    for line in output.split("\n")):
+        fault(f"with %TEMP% outside the ANSI code page, a good build's tests did not pass: "
+              f"{output}")
+
+    # A step the kit does not know: a verdict line and the status of a setting refused.
+    status, output = run_kit(build, folder, ["realdrive"])
+    print(output)
+    last = [line for line in output.split("\n") if line][-1:]
+    if status != 2 or last != ["KIT FAILED: no step realdrive (the steps are above); nothing ran"]:
+        fault(f"a step the kit does not know ended with {status}: {output}")
+
+    # Results that cannot take the place of an earlier run's (where they go stands a folder of
+    # that name, which no file replaces): they go elsewhere, and the verdict says where and why.
+    earlier = os.path.join(folder, "kit-results-partial.txt")
+    if os.path.exists(earlier):
+        os.remove(earlier)
+    os.makedirs(earlier)
+    status, output = run_kit(build, folder, ["checksums"])
+    print(output)
+    said = [line for line in output.split("\n") if line]
+    if status != 0 or len(said) < 2 or not said[-2].startswith(
+            "The kit's folder did not take the results (error ") or \
+            "the kit-results-partial.txt in it is an earlier run's, not this run's" not in said[-2] \
+            or not said[-1].startswith("These results: ") or "Kelvorn-kit" not in said[-1]:
+        fault(f"results that could not be written beside the kit were not told where they went "
+              f"and why: {output}")
+    os.rmdir(earlier)
+
+    # Two runs at once in one kit folder (two double-clicks): the second says so at once and
+    # touches nothing of the first's, which passes.
+    folder = unpack(kit_zip, parent, "kelvorn kit twice ")
+    first = {}
+
+    def run_first():
+        first["run"] = run_kit(build, folder, ["planted-dlls", "unit_tests-win64"])
+
+    thread = threading.Thread(target=run_first)
+    thread.start()
+    place = os.path.basename(folder)
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and thread.is_alive() and subprocess.run(
+            ["pgrep", "-f", f"{place}.kit.run-tests64.exe planted-dlls"],
+            capture_output=True).returncode != 0:
+        time.sleep(0.2)
+    started = time.monotonic()
+    status, output = run_kit(build, folder, ["checksums"])
+    seconds = time.monotonic() - started
+    print(output)
+    thread.join()
+    if not output.strip().split("\n")[-1].startswith(
+            "KIT FAILED: another run of the kit is under way in this folder") or status != 1:
+        fault(f"a second run in a kit folder where one was under way did not say so: {output}")
+    if seconds > 30:
+        fault(f"the second run took {seconds:.0f} s to say that another was under way")
+    status, output = first["run"]
+    print(output)
+    if status != 0 or "planted-dlls: passed" not in output:
+        fault(f"the run under way when a second began did not pass: {output}")
+
+
 def faults_met(build, kit_zip, parent, standins):
-    presses_told(build, kit_zip, parent, standins)
-    flooded(build, kit_zip, parent, standins)
-    every_test_counted(build, kit_zip, parent, standins)
+    # Side by side: the presses (themselves a few at a time), the test programs, the machine.
+    groups = [lambda: presses_told(build, kit_zip, parent, standins),
+              lambda: (flooded(build, kit_zip, parent, standins),
+                       planted_tests(build, kit_zip, parent, standins)),
+              lambda: (every_test_counted(build, kit_zip, parent, standins),
+                       another_machine(build, kit_zip, parent))]
+    threads = [threading.Thread(target=group) for group in groups]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
 
     # A DLL dropped beside a test program, and run from a script without the variable that
     # keeps a double-click's window open: the checksums name the DLL, and nothing waits.
@@ -541,7 +740,9 @@ def faults_met(build, kit_zip, parent, standins):
 
     # A runner killed half way, as kill -9 or taskkill /f ends it: no verdict of its own, which
     # run-tests.cmd must tell, with a status that is not 0.
+    # An earlier run's results are not left to be taken for its own.
     folder = unpack(kit_zip, parent, "kelvorn kit killed ")
+    run_kit(build, folder, ["checksums"])
     killed = kill_the_runner_half_way(build, folder)
     if killed is not None:
         status, output = killed
@@ -549,6 +750,8 @@ def faults_met(build, kit_zip, parent, standins):
         if "KIT FAILED: kit\\run-tests64.exe ended before its verdict" not in output or \
                 status == 0 or "KIT PASSED" in output:
             fault(f"a runner killed half way was not told so: exit status {status}: {output}")
+        if os.path.exists(os.path.join(folder, "kit-results-partial.txt")):
+            fault("a runner killed half way left an earlier run's results beside the kit")
 
     # %TEMP% where nothing can be written, and a kit folder where nothing can be written either:
     # the verdict stands, with its own status, and the results are written where they can be or
@@ -650,6 +853,8 @@ def main():
     case = sys.argv[1]
     build, kit_zip = (os.path.abspath(a) for a in sys.argv[2:4])
     standins = [os.path.abspath(a) for a in sys.argv[4:5]]
+    global standins32
+    standins32 = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else ""
     if case not in CASES:
         raise SystemExit(f"no case {case}: one of {', '.join(CASES)}")
     if not os.path.exists(kit_zip):

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "runner/child.h"
+#include "runner/contained.h"
 #include "runner/environment_block.h"
 #include "runner/output_keeper.h"
 #include "runner/pause_rule.h"
+#include "tests/desktop.h"
 
 namespace {
 
@@ -25,6 +27,29 @@ namespace {
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), up.data(), static_cast<DWORD>(up.size()), &written,
             nullptr);
+  for (;;) Sleep(INFINITE);
+}();
+
+// Started again by the test below as a child that ends at once with the status it is given.
+[[maybe_unused]] const bool kExitingChild = [] {
+  wchar_t status[16];
+  if (GetEnvironmentVariableW(L"KELVORN_EXIT_WITH", status, 16) == 0) return false;
+  ExitProcess(static_cast<UINT>(_wtoi(status)));
+}();
+
+// Started again by the test below as a child that starts a never-ending child of its own (with
+// the mutex it is given) and waits for ever itself.
+[[maybe_unused]] const bool kGrandparentChild = [] {
+  wchar_t mutex[64];
+  if (GetEnvironmentVariableW(L"KELVORN_START_GRANDCHILD", mutex, 64) == 0) return false;
+  SetEnvironmentVariableW(L"KELVORN_START_GRANDCHILD", nullptr);
+  SetEnvironmentVariableW(L"KELVORN_NEVER_ENDING_CHILD", mutex);
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started = {};
+  CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
   for (;;) Sleep(INFINITE);
 }();
 
@@ -46,25 +71,134 @@ std::wstring ThisProgram() {
   return path;
 }
 
-TEST(RunnerChild, AProgramPastItsTimeIsEndedInAJobOrWithoutOne) {
-  for (const bool ownJob : {true, false}) {
+// Every way Windows lets the runner start a program: in a job of its own and watched as its
+// debugger, as it starts every test program; with no job, as where a job of the runner's own
+// lets nothing break away; refused by its job, as every job refuses before Windows 8 inside
+// another; with neither a job nor a debugger. Past its time, the program ends all the same,
+// and the runner holds no handle of it after.
+TEST(RunnerChild, AProgramPastItsTimeIsEndedHoweverItWasStarted) {
+  struct Case {
+    const char* how;
+    bool ownJob;
+    bool watch;
+    Refusals refusals;
+    bool contained;
+  };
+  const Case cases[] = {
+      {"in a job of its own, watched", true, true, {}, true},
+      {"without a job, watched", false, true, {}, false},
+      {"refused by its job, watched", true, true, {false, true}, false},
+      {"in a job of its own, unwatched", true, false, {}, true},
+      {"with neither a job nor a debugger", false, false, {}, false},
+  };
+  for (const Case& c : cases) {
     const std::wstring mutex = L"Local\\KelvornNeverEnding-" +
-                               std::to_wstring(GetCurrentProcessId()) + (ownJob ? L"-job" : L"");
+                               std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(&c - cases);
+    DWORD handlesBefore = 0, handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
     const ChildRun run = RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex},
-                                      2000, L"", ownJob);
-    const char* how = ownJob ? "in a job of its own" : "without a job";
-    ASSERT_TRUE(run.started) << how << ": error " << run.startError;
-    ASSERT_FALSE(run.tail.empty()) << how << ": the child wrote nothing";
+                                      2000, L"", L"", c.ownJob, c.watch, c.refusals);
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    ASSERT_TRUE(run.started) << c.how << ": error " << run.startError;
+    ASSERT_FALSE(run.tail.empty()) << c.how << ": the child wrote nothing";
     ASSERT_EQ(run.tail.front().rfind("never-ending child up: ", 0), 0u)
-        << how << ": the child never came up: " << run.tail.front();
-    EXPECT_FALSE(run.finished) << how;
-    EXPECT_EQ(run.contained, ownJob) << how;
+        << c.how << ": the child never came up: " << run.tail.front();
+    EXPECT_FALSE(run.finished) << c.how;
+    EXPECT_EQ(run.contained, c.ownJob && c.contained) << c.how;
+    EXPECT_EQ(run.watched, c.watch) << c.how;
+    EXPECT_EQ(handlesAfter, handlesBefore) << c.how << ": handles left open";
     HANDLE stillHeld = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
-    EXPECT_EQ(stillHeld, nullptr) << how << ": the program still runs after its run ended";
+    EXPECT_EQ(stillHeld, nullptr) << c.how << ": the program still runs after its run ended";
     if (stillHeld) {
       CloseHandle(stillHeld);
       EndWhatWasLeft(run.tail.front());
     }
+  }
+}
+
+// Where the thread that would start and watch the program cannot start, nothing starts, the
+// error is Windows' own, and nothing is left open.
+TEST(RunnerChild, AWatcherThatCannotStartStartsNothingAndSaysWhy) {
+  const std::wstring mutex =
+      L"Local\\KelvornNeverEnding-" + std::to_wstring(GetCurrentProcessId()) + L"-unwatched";
+  DWORD handlesBefore = 0, handlesAfter = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+  Refusals refusals;
+  refusals.debuggerThread = true;
+  const ChildRun run = RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex},
+                                    2000, L"", L"", true, true, refusals);
+  GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+  EXPECT_FALSE(run.started);
+  EXPECT_EQ(run.startError, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_EQ(handlesAfter, handlesBefore) << "handles left open";
+  HANDLE started = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+  EXPECT_EQ(started, nullptr) << "the program started all the same";
+  if (started) CloseHandle(started);
+}
+
+// Whatever a program starts is one of the processes of its job, named, and ends with it: told by
+// the job as each comes, and where the job tells nothing, read off its list, however long.
+TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::wstring ownName =
+      std::wstring(self).substr(std::wstring(self).find_last_of(L'\\') + 1);
+  for (const bool news : {true, false}) {
+    const std::wstring mutex = L"Local\\KelvornGrandchild-" +
+                               std::to_wstring(GetCurrentProcessId()) + (news ? L"-news" : L"");
+    wchar_t* inherited = GetEnvironmentStringsW();
+    std::vector<wchar_t> block =
+        EnvironmentBlock(inherited, {L"KELVORN_START_GRANDCHILD=" + mutex});
+    FreeEnvironmentStringsW(inherited);
+    Refusals refusals;
+    refusals.jobNews = !news;
+    const char* how = news ? "told by the job" : "read off its list";
+    std::vector<JobProcess> others;
+    {
+      ContainedProcess process(true, false, refusals);
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof startup;
+      ASSERT_TRUE(process.Start(self, L"\"" + std::wstring(self) + L"\"", L"", block.data(),
+                                startup, false))
+          << how;
+      ASSERT_TRUE(WaitUntil(20000,
+                            [&] {
+                              HANDLE up = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+                              if (up) CloseHandle(up);
+                              return up != nullptr;
+                            }))
+          << how << ": the grandchild never came up";
+      others = process.OthersOfItsJob();
+      ASSERT_EQ(others.size(), 1u) << how;
+      EXPECT_EQ(others[0].name, ownName) << how;
+      EXPECT_TRUE(others[0].running) << how;
+      EXPECT_TRUE(process.Holds(others[0].id)) << how;
+      EXPECT_TRUE(process.Holds(process.Id())) << how;
+      EXPECT_FALSE(process.Holds(GetCurrentProcessId())) << how;
+      process.EndAll();
+    }
+    HANDLE left = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+    EXPECT_EQ(left, nullptr) << how << ": the grandchild outlived its job";
+    if (left) CloseHandle(left);
+    if (!others.empty()) {
+      if (HANDLE grandchild = OpenProcess(PROCESS_TERMINATE, FALSE, others[0].id)) {
+        TerminateProcess(grandchild, 1);
+        CloseHandle(grandchild);
+      }
+    }
+  }
+}
+
+// A program that ends by itself is told with the status it chose.
+TEST(RunnerChild, TellsTheStatusAProgramEndsWithByItself) {
+  for (const DWORD status : {0u, 7u, 0x4B49u}) {
+    const ChildRun run =
+        RunCapturing(ThisProgram(), L"", {L"KELVORN_EXIT_WITH=" + std::to_wstring(status)}, 30000);
+    ASSERT_TRUE(run.started) << status;
+    EXPECT_TRUE(run.finished) << status;
+    EXPECT_FALSE(run.crashed) << status;
+    EXPECT_EQ(run.exitCode, status);
   }
 }
 

@@ -153,24 +153,26 @@ TEST(KitSettings, ScalesEveryWaitAndNamesIt) {
   const Waits slow = ScaledWaits(3, 40);
   const struct {
     Wait Waits::*wait;
-    DWORD seconds;  // at scale 1, with an answer time of 15 s
+    DWORD ms;  // at scale 1, with an answer time of 15 s
     const wchar_t* told;
   } cases[] = {
-      {&Waits::window, 30, L"30 s (the window wait)"},
-      {&Waits::answer, 15, L"15 s (the answer time)"},
-      {&Waits::late, 2, L"2 s (the late-window wait)"},
-      {&Waits::dismissal, 10, L"10 s (the dismissal wait)"},
-      {&Waits::responsive, 60, L"60 s (the answering-again wait)"},
-      {&Waits::close, 15, L"15 s (the close wait)"},
-      {&Waits::testProgram, 1200, L"20 minutes (the test program wait)"},
-      {&Waits::end, 5, L"5 s (the end wait)"},
+      {&Waits::window, 30000, L"30 s (the window wait)"},
+      {&Waits::answer, 15000, L"15 s (the answer time)"},
+      {&Waits::late, 5000, L"5 s (the late-window wait)"},
+      {&Waits::reading, 500, L"0.5 s (the reading time)"},
+      {&Waits::dismissal, 10000, L"10 s (the dismissal wait)"},
+      {&Waits::responsive, 60000, L"60 s (the answering-again wait)"},
+      {&Waits::close, 15000, L"15 s (the close wait)"},
+      {&Waits::testProgram, 1200000, L"20 minutes (the test program wait)"},
+      {&Waits::end, 5000, L"5 s (the end wait)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ((once.*c.wait).ms, c.seconds * 1000) << (once.*c.wait).name;
+    EXPECT_EQ((once.*c.wait).ms, c.ms) << (once.*c.wait).name;
     EXPECT_EQ(WaitText(once.*c.wait), c.told);
-    const DWORD seconds = c.wait == &Waits::answer ? 40 : c.seconds;
-    EXPECT_EQ((slow.*c.wait).ms, seconds * 3 * 1000) << (slow.*c.wait).name;
+    const DWORD ms = c.wait == &Waits::answer ? 40000 : c.ms;
+    EXPECT_EQ((slow.*c.wait).ms, ms * 3) << (slow.*c.wait).name;
   }
+  EXPECT_EQ(WaitText(ScaledWaits(3, 15).reading), L"1.5 s (the reading time)");
 }
 
 TEST(KitSettings, ReadsAValueOfAnyLengthWhole) {

@@ -19,12 +19,17 @@
 
 namespace {
 
+// The window the press's boxes are owned by.
+const HWND kForm = reinterpret_cast<HWND>(0x1234);
+
 SeenWindow Box(const wchar_t* text, const wchar_t* caption = L"Kelvorn", bool icon = false) {
   SeenWindow box;
-  box.className = L"#32770";
-  box.caption = caption;
-  box.text = text;
-  box.icon = icon;
+  box.parts.className = L"#32770";
+  box.parts.caption = caption;
+  box.parts.texts = {text};
+  box.parts.buttons = {{IDOK, SystemOkText()}};
+  box.parts.icon = icon;
+  box.parts.owner = kForm;
   return box;
 }
 
@@ -32,8 +37,20 @@ PressOutcome ShownMessage(const wchar_t* text) {
   PressOutcome press;
   press.started = press.windowFound = press.ended = true;
   press.title = L"Kelvorn";
+  press.form = kForm;
   if (text) press.windows.push_back(Box(text));
   return press;
+}
+
+// What a press that showed anything else is told after what it showed.
+std::wstring Rule() {
+  return L", where a press shows nothing or one message box of its own: the system's, owned by "
+         L"its window, captioned \"Kelvorn\", saying one of its messages, with \"" +
+         SystemOkText() + L"\" alone and no icon";
+}
+
+std::wstring Found() {
+  return kFound;
 }
 
 CrashReport AccessViolation() {
@@ -163,35 +180,102 @@ const Fault kFaults[] = {
        p.windows = {Box(L"Error")};
        p.ended = false;
      },
-     L"it showed a message box captioned \"Kelvorn\" saying \"Error\" with no icon, where a "
-     L"press shows at most one message box of its own, captioned \"Kelvorn\", with no icon"},
+     L"it showed a message box captioned \"Kelvorn\" saying \"Error\" with no icon (it says "
+     L"\"Error\")" +
+         Rule()},
     {"a second box after the right one",
      [](PressOutcome& p) {
        p.windows = {Box(kFound), Box(L"Error", L"Error")};
      },
-     std::wstring(L"it showed 2 windows: a message box captioned \"Kelvorn\" saying \"") + kFound +
-         L"\" with no icon; a message box captioned \"Error\" saying \"Error\" with no icon, "
-         L"where a press shows at most one message box of its own, captioned \"Kelvorn\", with "
-         L"no icon"},
+     L"it showed 2 windows: a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon; a message box captioned \"Error\" saying \"Error\" with no icon" +
+         Rule()},
     {"the right text captioned otherwise",
      [](PressOutcome& p) { p.windows = {Box(kFound, L"Error")}; },
-     std::wstring(L"it showed a message box captioned \"Error\" saying \"") + kFound +
-         L"\" with no icon, where a press shows at most one message box of its own, captioned "
-         L"\"Kelvorn\", with no icon"},
+     L"it showed a message box captioned \"Error\" saying \"" + Found() +
+         L"\" with no icon (it is captioned \"Error\")" + Rule()},
     {"the right box with an icon",
      [](PressOutcome& p) { p.windows = {Box(kFound, L"Kelvorn", true)}; },
-     std::wstring(L"it showed a message box captioned \"Kelvorn\" saying \"") + kFound +
-         L"\" with an icon, where a press shows at most one message box of its own, captioned "
-         L"\"Kelvorn\", with no icon"},
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with an icon (it shows an icon)" + Rule()},
+    {"the right box with OK and Cancel",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].parts.buttons.push_back({IDCANCEL, L"Cancel"});
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon, the buttons \"" + SystemOkText() +
+         L"\", \"Cancel\" (it has the buttons \"" + SystemOkText() + L"\", \"Cancel\", not \"" +
+         SystemOkText() + L"\" alone)" + Rule()},
+    {"the right box with its one button named otherwise",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].parts.buttons[0].text = L"Close";
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon (it has the buttons \"Close\", not \"" + SystemOkText() + L"\" alone)" +
+         Rule()},
+    {"a dialog of its own with a second text and a second control",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].parts.texts.push_back(L"Error 5");
+       p.windows[0].parts.others = {L"Edit"};
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\", \"Error 5\" with no icon (it says \"" + Found() +
+         L"\", \"Error 5\"; it shows a control of class \"Edit\")" + Rule()},
+    {"the right box owned by no window",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].parts.owner = nullptr;
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon (it is owned by no window, so its window takes input under it)" +
+         Rule()},
+    {"the right box over a window that still takes input",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].parts.ownerTakesInput = true;
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon (its window takes input while it shows)" + Rule()},
+    {"a box that came and went",
+     [](PressOutcome& p) {
+       SeenWindow gone;
+       gone.cameAndWent = true;
+       gone.parts.className = L"#32770";
+       p.windows = {gone};
+     },
+     L"it showed a window of class \"#32770\" that came and went before it could be read (it "
+     L"came and went before it could be read)" +
+         Rule()},
+    {"the right box, gone by itself before a user could have read it",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].wentByItself = true;
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon, which went by itself before a user could have read it (where the "
+         L"program's message stays until its user dismisses it)" +
+         Rule()},
     {"a window that is no message box",
      [](PressOutcome& p) {
        SeenWindow other;
-       other.className = L"Notepad";
-       other.caption = L"Untitled";
+       other.parts.className = L"Notepad";
+       other.parts.caption = L"Untitled";
+       other.parts.owner = kForm;
        p.windows = {other};
      },
-     L"it showed a window of class \"Notepad\" captioned \"Untitled\", where a press shows at "
-     L"most one message box of its own, captioned \"Kelvorn\", with no icon"},
+     L"it showed a window of class \"Notepad\" captioned \"Untitled\" (it is a window of class "
+     L"\"Notepad\", not the system's message box; it is captioned \"Untitled\"; it says nothing; "
+     L"it has no button)" +
+         Rule()},
+    {"a program it started and left running",
+     [](PressOutcome& p) {
+       p.processes = {{4242, L"Kelvorn.exe", true}};
+     },
+     L"it started \"Kelvorn.exe\" (process 4242), which it left running, where a press starts no "
+     L"program"},
     {"what it showed did not go",
      [](PressOutcome& p) {
        p.lingered = true;
@@ -267,6 +351,65 @@ TEST(KitPress, NamesWhatACrashMetAndWhere) {
   for (const DWORD code : {0x80000003u, 0x4000001Fu, 0x40010006u, 0x406D1388u, 0xE06D7363u,
                            0x20474343u, 0x80000004u}) {
     EXPECT_FALSE(IsCrashKind(code)) << std::hex << code;
+  }
+}
+
+TEST(KitPress, CountsAsACrashWhatTheProgramsOwnCodeMetOrWhatNothingHandled) {
+  const struct {
+    DWORD code;
+    bool firstChance;
+    bool own;
+    bool crash;
+  } cases[] = {
+      // An access violation in the program's own code, whatever handles it.
+      {EXCEPTION_ACCESS_VIOLATION, true, true, true},
+      {EXCEPTION_STACK_OVERFLOW, true, true, true},
+      // One a system DLL raises and handles itself (IsBadReadPtr, security software's hooks).
+      {EXCEPTION_ACCESS_VIOLATION, true, false, false},
+      // ... unless nothing handles it.
+      {EXCEPTION_ACCESS_VIOLATION, false, false, true},
+      // What programs raise and handle by design, wherever; unhandled, it ends the program.
+      {0xE06D7363u, true, true, false},
+      {0xE06D7363u, false, true, true},
+      {EXCEPTION_BREAKPOINT, true, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CountsAsACrash(c.code, c.firstChance, c.own), c.crash)
+        << std::hex << c.code << (c.firstChance ? " first" : " second") << " chance"
+        << (c.own ? " in its own code" : " elsewhere");
+  }
+}
+
+TEST(KitPress, HoldsBothPressesOfAProgramTellingACrashFirst) {
+  PressOutcome crashed = ShownMessage(nullptr);
+  crashed.crashed = true;
+  crashed.crash = AccessViolation();
+  PressOutcome secondBox = ShownMessage(kFound);
+  secondBox.windows.push_back(Box(L"Error", L"Error"));
+  const PressOutcome sound = ShownMessage(kFound);
+  const std::wstring crashText =
+      L"it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x15DC, writing to 0x00000000";
+  const std::wstring boxes = JudgePress(secondBox).told;
+  const struct {
+    const char* what;
+    PressOutcome asAUser, watched;
+    Judged result;
+    std::wstring told;
+  } cases[] = {
+      {"both sound", sound, sound, Judged::Passed,
+       L"showed \"" + Found() + L"\" captioned \"Kelvorn\""},
+      {"a crash under the debugger, whose press the user saw go well", sound, crashed,
+       Judged::Failed, crashText},
+      {"a crash under the debugger, and a second box for the user", secondBox, crashed,
+       Judged::Failed, crashText},
+      {"a box only a user sees", secondBox, sound, Judged::Failed, L"as a user runs it: " + boxes},
+      {"a box only the debugger's press shows", sound, secondBox, Judged::Failed,
+       L"under the kit's debugger: " + boxes},
+  };
+  for (const auto& c : cases) {
+    const PressVerdict verdict = JudgePresses(Presses{c.asAUser, c.watched}, JudgePress);
+    EXPECT_EQ(verdict.result, c.result) << c.what;
+    EXPECT_EQ(verdict.told, c.told) << c.what;
   }
 }
 

@@ -319,8 +319,9 @@ def kernel_saw(share, run):
 
 
 def shown_text(failure):
-    """The dialog text a failed run saw, as the driver's failure message quotes it."""
-    quoted = re.search(r'DialogText\(dialog\)\n\s+Which is: L"([^"]*)"', failure)
+    """The dialog text a failed run saw, as the driver's failure message quotes it (the fault
+    NotItsMessage names: it says "...")."""
+    quoted = re.search(r'it says \\"(.*?)\\"', failure)
     if not quoted:
         return "something unknown"
     return re.sub(r"\\x([0-9A-Fa-f]+)", lambda m: chr(int(m.group(1), 16)), quoted.group(1))
@@ -421,8 +422,8 @@ def kit_step(share, kit, log):
 STANDINS = {
     "late": ("Kelvorn.exe", f'Kelvorn.exe (32-bit) showed "{FOUND}" captioned "Kelvorn"'),
     "silent": ("win64/Kelvorn.exe",
-               "win64\\Kelvorn.exe (64-bit) showed nothing, though drive 0 answered the direct "
-               "SCSI pass-through with \"VMware  Virtual disk    2.0"),
+               "win64\\Kelvorn.exe (64-bit) as a user runs it: showed nothing, though drive 0 "
+               "answered the direct SCSI pass-through with \"VMware  Virtual disk    2.0"),
 }
 
 

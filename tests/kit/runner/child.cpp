@@ -6,7 +6,8 @@
 
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
                       const std::vector<std::wstring>& environment, DWORD timeoutMs,
-                      const std::wstring& outputFile, bool ownJob) {
+                      const std::wstring& outputFile, const std::wstring& folder, bool ownJob,
+                      bool watch, Refusals refusals) {
   ChildRun run;
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE readEnd = nullptr;
@@ -27,13 +28,14 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   wchar_t* inherited = GetEnvironmentStringsW();
   std::vector<wchar_t> block = TestProgramEnvironment(inherited, environment);
   FreeEnvironmentStringsW(inherited);
-  // In the program's own folder, as a maintainer would run it there.
-  const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
+  // In the program's own folder, as a maintainer would run it there, unless told otherwise.
+  const std::wstring workIn =
+      folder.empty() ? program.substr(0, program.find_last_of(L'\\')) : folder;
   // The tests bring their windows to the front, as a user's click would; Windows lets a program
   // do that only when the one in front allows it.
   AllowSetForegroundWindow(ASFW_ANY);
-  ContainedProcess process(ownJob);
-  run.started = process.Start(program, L"\"" + program + L"\" " + arguments, folder, block.data(),
+  ContainedProcess process(ownJob, watch, refusals);
+  run.started = process.Start(program, L"\"" + program + L"\" " + arguments, workIn, block.data(),
                               startup, true);
   if (!run.started) run.startError = process.StartError();
   run.contained = process.InAJob();
@@ -58,9 +60,10 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
   const DWORD start = GetTickCount();
   for (;;) {
     drain();
-    if (process.Crashed()) {
-      run.crashed = true;
-      run.crash = process.Crash();
+    if (process.Crashed()) break;
+    if (output.Bytes() > OutputKeeper::kFileLimit) {
+      // Nothing more of it would be kept: what it goes on writing is what a user would not see.
+      run.overflowed = true;
       break;
     }
     if (process.WaitForEnd(50)) {
@@ -69,6 +72,12 @@ ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments
       break;
     }
     if (GetTickCount() - start > timeoutMs) break;
+  }
+  // A crash met at any time before its end is a crash, whichever was seen first: once it has
+  // ended, the debugger has heard all it met.
+  if (process.Crashed()) {
+    run.crashed = true;
+    run.crash = process.Crash();
   }
   // Whatever it started that still runs ends with it, and with them the last writers of the
   // pipe: nothing it left behind holds the run past its time.

@@ -18,6 +18,7 @@ struct ChildRun {
   bool watched = true;    // the runner watched it as its debugger (see ContainedProcess)
   bool crashed = false;   // it met a crash, told as it happened, and was ended
   CrashReport crash;
+  bool overflowed = false;  // it wrote more than OutputKeeper keeps, and was ended then
   // Its standard output and error together: the last lines of it, and how much it wrote (all of
   // it, up to OutputKeeper's limit, in the file the run was given).
   std::deque<std::string> tail;
@@ -25,13 +26,15 @@ struct ChildRun {
 };
 
 // The program gets the runner's environment without what changes which tests run or how they
-// report (see TestProgramEnvironment), with `environment`'s NAME=value entries added. It runs in
-// a job of its own; when it ends or its time is up, whatever it started ends too. All it writes
-// goes to `outputFile` (none where empty), within OutputKeeper's bounds. `ownJob` false: as where
-// Windows allows no job (see ContainedProcess), when only the program itself can be ended.
+// report (see TestProgramEnvironment), with `environment`'s NAME=value entries added, and runs
+// in `folder` (its own where empty). It runs in a job of its own, under the runner as its
+// debugger; when it ends, its time is up or it writes more than OutputKeeper keeps, whatever it
+// started ends too. All it writes goes to `outputFile` (none where empty), within
+// OutputKeeper's bounds. `ownJob`, `watch` and `refusals`: as ContainedProcess takes them.
 ChildRun RunCapturing(const std::wstring& program, const std::wstring& arguments,
                       const std::vector<std::wstring>& environment, DWORD timeoutMs,
-                      const std::wstring& outputFile = L"", bool ownJob = true);
+                      const std::wstring& outputFile = L"", const std::wstring& folder = L"",
+                      bool ownJob = true, bool watch = true, Refusals refusals = {});
 
 // The lines of a text, without their ends (LF or CR LF).
 std::vector<std::string> Lines(const std::string& text);

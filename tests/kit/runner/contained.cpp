@@ -12,6 +12,8 @@ namespace {
 // The breakpoint a 32-bit process's own loader raises under a 64-bit debugger, after the 64-bit
 // loader's.
 constexpr DWORD kWow64Breakpoint = 0x4000001F;
+// How long the debugger's news of a program's end may lag behind its end.
+constexpr DWORD kDebuggerLagMs = 5000;
 
 HANDLE NewJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -28,6 +30,19 @@ HANDLE NewJob() {
   return job;
 }
 
+// A port the job tells each process that joins it, so that one that came and went is known too.
+HANDLE NewsOf(HANDLE job) {
+  HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
+  if (!port) return nullptr;
+  JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {job, port};
+  if (!SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &association,
+                               sizeof association)) {
+    CloseHandle(port);
+    return nullptr;
+  }
+  return port;
+}
+
 std::wstring Hex(ULONG_PTR value, int digits) {
   wchar_t text[24];
   _snwprintf(text, 24, L"0x%0*I64X", digits, static_cast<unsigned long long>(value));
@@ -35,29 +50,78 @@ std::wstring Hex(ULONG_PTR value, int digits) {
   return text;
 }
 
-// The module of the stopped process that holds `address`, from the loader's own list.
-bool ModuleAt(DWORD processId, ULONG_PTR address, std::wstring& name, ULONG_PTR& offset) {
-  HANDLE snapshot = INVALID_HANDLE_VALUE;
-  // Windows asks to be asked again while the list is changing under it.
-  for (int attempt = 0; attempt < 5 && snapshot == INVALID_HANDLE_VALUE; ++attempt) {
-    snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, processId);
-    if (snapshot == INVALID_HANDLE_VALUE && GetLastError() != ERROR_BAD_LENGTH) break;
+std::wstring FileNameOf(const std::wstring& path) {
+  return path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+// Vista's, looked up so that the 32-bit runner still starts on Windows XP.
+template <class Function>
+Function Kernel32(const char* name) {
+  return reinterpret_cast<Function>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
+}
+
+// The file name of a process, where it can be read.
+std::wstring ProcessName(HANDLE process, DWORD id) {
+  using Query = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
+  static const Query query = Kernel32<Query>("QueryFullProcessImageNameW");
+  if (query && process) {
+    wchar_t path[MAX_PATH * 2];
+    DWORD length = MAX_PATH * 2;
+    if (query(process, 0, path, &length)) return FileNameOf(std::wstring(path, length));
   }
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  MODULEENTRY32W module = {};
-  module.dwSize = sizeof module;
-  bool found = false;
-  for (BOOL more = Module32FirstW(snapshot, &module); more && !found;
-       more = Module32NextW(snapshot, &module)) {
-    const auto base = reinterpret_cast<ULONG_PTR>(module.modBaseAddr);
-    if (address >= base && address - base < module.modBaseSize) {
-      name = module.szModule;
-      offset = address - base;
-      found = true;
-    }
+  std::wstring name;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return name;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == id) name = entry.szExeFile;
   }
   CloseHandle(snapshot);
-  return found;
+  return name;
+}
+
+// The name of a module's file, from the handle the debug event hands over, or else from the
+// name the loader keeps in the process.
+std::wstring ModuleName(HANDLE file, HANDLE process, void* imageName, bool unicode) {
+  using FinalPath = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const FinalPath finalPath = Kernel32<FinalPath>("GetFinalPathNameByHandleW");
+  if (finalPath && file) {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD length = finalPath(file, path, MAX_PATH * 2, 0);
+    if (length && length < MAX_PATH * 2) return FileNameOf(std::wstring(path, length));
+  }
+  void* name = nullptr;
+  SIZE_T read = 0;
+  if (!imageName || !ReadProcessMemory(process, imageName, &name, sizeof name, &read) || !name) {
+    return L"";
+  }
+  if (unicode) {
+    wchar_t text[MAX_PATH] = {};
+    ReadProcessMemory(process, name, text, sizeof text - sizeof(wchar_t), &read);
+    return FileNameOf(text);
+  }
+  char text[MAX_PATH] = {};
+  ReadProcessMemory(process, name, text, sizeof text - 1, &read);
+  std::wstring wide;
+  for (const char* at = text; *at; ++at)
+    wide += static_cast<wchar_t>(static_cast<unsigned char>(*at));
+  return FileNameOf(wide);
+}
+
+// How much of the address space a module takes, from its PE header in the process.
+ULONG_PTR ImageSize(HANDLE process, void* base) {
+  IMAGE_DOS_HEADER dos = {};
+  SIZE_T read = 0;
+  if (!ReadProcessMemory(process, base, &dos, sizeof dos, &read) || dos.e_magic != 0x5A4D) return 0;
+  // SizeOfImage lies at the same place in the 32-bit and the 64-bit optional header.
+  DWORD size = 0;
+  const auto* at = static_cast<const char*>(base) + dos.e_lfanew + 4 + sizeof(IMAGE_FILE_HEADER) +
+                   offsetof(IMAGE_OPTIONAL_HEADER32, SizeOfImage);
+  if (!ReadProcessMemory(process, at, &size, sizeof size, &read)) return 0;
+  return size;
 }
 }  // namespace
 
@@ -89,6 +153,11 @@ bool IsCrashKind(DWORD code) {
     default:
       return false;
   }
+}
+
+bool CountsAsACrash(DWORD code, bool firstChance, bool inTheProgramsOwnCode) {
+  if (!firstChance) return true;
+  return IsCrashKind(code) && inTheProgramsOwnCode;
 }
 
 std::wstring CrashText(const CrashReport& crash) {
@@ -127,6 +196,10 @@ ContainedProcess::~ContainedProcess() {
   if (stop_) CloseHandle(stop_);
   if (process_.hThread) CloseHandle(process_.hThread);
   if (process_.hProcess) CloseHandle(process_.hProcess);
+  for (HANDLE other : otherHandles_) {
+    if (other) CloseHandle(other);
+  }
+  if (jobNews_) CloseHandle(jobNews_);
   if (job_) CloseHandle(job_);
   if (lockMade_) DeleteCriticalSection(&lock_);
 }
@@ -147,7 +220,17 @@ bool ContainedProcess::Create(const Launch& launch, DWORD flags) {
   return true;
 }
 
+bool ContainedProcess::Join(HANDLE process) {
+  if (refusals_.job) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return AssignProcessToJobObject(job_, process) != FALSE;
+}
+
 void ContainedProcess::Discard() {
+  // Held since it was made, it ran nothing of its own. Watched, it is gone once the debug loop
+  // has taken the news of its end.
   TerminateProcess(process_.hProcess, 1);
   CloseHandle(process_.hThread);
   CloseHandle(process_.hProcess);
@@ -156,22 +239,25 @@ void ContainedProcess::Discard() {
 
 bool ContainedProcess::StartIn(Launch& launch) {
   job_ = ownJob_ ? NewJob() : nullptr;
-  // Watched where Windows lets this runner debug it; a 32-bit runner cannot debug a 64-bit
-  // program, and then only its end is seen.
-  watched_ = Create(launch, DEBUG_ONLY_THIS_PROCESS);
+  if (job_ && !refusals_.jobNews) jobNews_ = NewsOf(job_);
+  // Watched where asked and Windows lets this runner debug it; a 32-bit runner cannot debug a
+  // 64-bit program, and then only its end is seen.
+  watched_ = watch_ && Create(launch, DEBUG_ONLY_THIS_PROCESS);
   if (!watched_ && !Create(launch, 0)) return false;
   const DWORD flags = watched_ ? DEBUG_ONLY_THIS_PROCESS : 0;
   if (watched_) DebugSetProcessKillOnExit(TRUE);
   // Started held, so that it is in the job before it can start anything of its own.
-  if (job_ && !AssignProcessToJobObject(job_, process_.hProcess)) {
+  if (job_ && !Join(process_.hProcess)) {
     // Before Windows 8 a process in a job (one that started the runner may have put it in one)
     // can join no other, unless it breaks away from the first.
     Discard();
-    const bool brokeAway = Create(launch, flags | CREATE_BREAKAWAY_FROM_JOB) &&
-                           AssignProcessToJobObject(job_, process_.hProcess);
+    const bool brokeAway =
+        Create(launch, flags | CREATE_BREAKAWAY_FROM_JOB) && Join(process_.hProcess);
     if (!brokeAway) {
       if (process_.hProcess) Discard();
+      if (jobNews_) CloseHandle(jobNews_);
       CloseHandle(job_);
+      jobNews_ = nullptr;
       job_ = nullptr;
       if (!Create(launch, flags)) return false;
     }
@@ -198,20 +284,27 @@ bool ContainedProcess::Start(const std::wstring& program, std::wstring commandLi
                              const STARTUPINFOW& startup, bool inheritHandles) {
   InitializeCriticalSection(&lock_);
   lockMade_ = true;
+  Launch launch{this,           program,     std::move(commandLine),
+                folder,         environment, startup,
+                inheritHandles, nullptr,     false};
+  if (!watch_) {
+    // As a double-click starts it: from this thread, with nothing attached.
+    launch.started = StartIn(launch);
+    return launch.started;
+  }
   stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  Launch launch{
-      this,        program, std::move(commandLine), folder,
-      environment, startup, inheritHandles,         CreateEventW(nullptr, TRUE, FALSE, nullptr),
-      false};
-  if (!stop_ || !launch.done) {
+  launch.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (stop_ && launch.done) {
+    debugger_ = refusals_.debuggerThread ? nullptr
+                                         : CreateThread(nullptr, 0, Debugger, &launch, 0, nullptr);
+    if (refusals_.debuggerThread) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (!debugger_) {
+    // Nothing started: what was made for it goes.
     startError_ = GetLastError();
     if (launch.done) CloseHandle(launch.done);
-    return false;
-  }
-  debugger_ = CreateThread(nullptr, 0, Debugger, &launch, 0, nullptr);
-  if (!debugger_) {
-    startError_ = GetLastError();
-    CloseHandle(launch.done);
+    if (stop_) CloseHandle(stop_);
+    stop_ = nullptr;
     return false;
   }
   WaitForSingleObject(launch.done, INFINITE);
@@ -219,25 +312,77 @@ bool ContainedProcess::Start(const std::wstring& program, std::wstring commandLi
   return launch.started;
 }
 
+void ContainedProcess::Loaded(HANDLE file, void* base, void* imageName, bool unicode) {
+  Module module;
+  module.base = reinterpret_cast<ULONG_PTR>(base);
+  module.size = ImageSize(debuggee_, base);
+  module.name = ModuleName(file, debuggee_, imageName, unicode);
+  EnterCriticalSection(&lock_);
+  modules_.push_back(module);
+  LeaveCriticalSection(&lock_);
+}
+
+const ContainedProcess::Module* ContainedProcess::ModuleAt(ULONG_PTR address) const {
+  for (const Module& module : modules_) {
+    if (address >= module.base && address - module.base < module.size) return &module;
+  }
+  return nullptr;
+}
+
 void ContainedProcess::Note(const DEBUG_EVENT& event) {
-  // What the events hand over is the debugger's to close.
-  if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile) {
-    CloseHandle(event.u.CreateProcessInfo.hFile);
+  const bool ours = event.dwProcessId == process_.dwProcessId;
+  // What the events hand over is the debugger's to close; a process discarded before it ran,
+  // as where a job refused it, tells its own events too.
+  switch (event.dwDebugEventCode) {
+    case CREATE_PROCESS_DEBUG_EVENT: {
+      const CREATE_PROCESS_DEBUG_INFO& created = event.u.CreateProcessInfo;
+      if (ours) {
+        debuggee_ = created.hProcess;
+        imageBase_ = reinterpret_cast<ULONG_PTR>(created.lpBaseOfImage);
+        Loaded(created.hFile, created.lpBaseOfImage, created.lpImageName, created.fUnicode != 0);
+      }
+      if (created.hFile) CloseHandle(created.hFile);
+      return;
+    }
+    case LOAD_DLL_DEBUG_EVENT: {
+      const LOAD_DLL_DEBUG_INFO& loaded = event.u.LoadDll;
+      if (ours) Loaded(loaded.hFile, loaded.lpBaseOfDll, loaded.lpImageName, loaded.fUnicode != 0);
+      if (loaded.hFile) CloseHandle(loaded.hFile);
+      return;
+    }
+    case UNLOAD_DLL_DEBUG_EVENT: {
+      if (!ours) return;
+      const auto base = reinterpret_cast<ULONG_PTR>(event.u.UnloadDll.lpBaseOfDll);
+      EnterCriticalSection(&lock_);
+      for (size_t i = 0; i < modules_.size(); ++i) {
+        if (modules_[i].base == base) {
+          modules_.erase(modules_.begin() + static_cast<std::ptrdiff_t>(i));
+          break;
+        }
+      }
+      LeaveCriticalSection(&lock_);
+      return;
+    }
+    case EXCEPTION_DEBUG_EVENT:
+      break;
+    default:
+      return;
   }
-  if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile) {
-    CloseHandle(event.u.LoadDll.hFile);
-  }
-  if (event.dwDebugEventCode != EXCEPTION_DEBUG_EVENT ||
-      event.dwProcessId != process_.dwProcessId) {
-    return;
-  }
+  if (!ours) return;
   const EXCEPTION_RECORD& record = event.u.Exception.ExceptionRecord;
   const bool firstChance = event.u.Exception.dwFirstChance != 0;
-  if (!IsCrashKind(record.ExceptionCode) && firstChance) return;
   CrashReport crash;
   crash.code = record.ExceptionCode;
   crash.address = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
-  ModuleAt(event.dwProcessId, crash.address, crash.module, crash.offset);
+  EnterCriticalSection(&lock_);
+  const Module* module = ModuleAt(crash.address);
+  const bool own = module && module->base == imageBase_;
+  if (module) {
+    crash.module = module->name.empty() ? L"module at " + Hex(module->base, 1) : module->name;
+    crash.offset = crash.address - module->base;
+  }
+  LeaveCriticalSection(&lock_);
+  if (!CountsAsACrash(record.ExceptionCode, firstChance, own)) return;
   if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
     crash.accessKnown = true;
     crash.accessKind = record.ExceptionInformation[0];
@@ -262,7 +407,8 @@ void ContainedProcess::DebugLoop(HANDLE stop) {
     }
     Note(event);
     DWORD reply = DBG_CONTINUE;
-    if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
+    if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+        event.dwProcessId == process_.dwProcessId) {
       const DWORD code = event.u.Exception.ExceptionRecord.ExceptionCode;
       // The loader's own breakpoint, which it raises for a debugger at the start, once for each
       // width of loader.
@@ -283,29 +429,96 @@ void ContainedProcess::DebugLoop(HANDLE stop) {
   }
 }
 
-bool ContainedProcess::Holds(DWORD processId) const {
-  if (processId == process_.dwProcessId) return true;
-  if (!job_) return false;
-  struct {
-    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
-    ULONG_PTR more[63];
-  } ids = {};
-  ids.list.NumberOfAssignedProcesses = 64;
-  if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) {
-    return false;
+std::vector<DWORD> ContainedProcess::InTheJobNow() const {
+  std::vector<DWORD> ids;
+  std::vector<ULONG_PTR> room(64);
+  for (;;) {
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(room.data());
+    const DWORD bytes = static_cast<DWORD>(room.size() * sizeof(ULONG_PTR));
+    if (!QueryInformationJobObject(job_, JobObjectBasicProcessIdList, list, bytes, nullptr) &&
+        GetLastError() != ERROR_MORE_DATA) {
+      return ids;
+    }
+    // However many it holds: the list is asked for again with room for them all.
+    if (list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
+      room.resize(room.size() * 2);
+      continue;
+    }
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+      ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+    }
+    return ids;
   }
-  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList && i < 64; ++i) {
-    if (ids.list.ProcessIdList[i] == processId) return true;
+}
+
+void ContainedProcess::Joined(DWORD id) {
+  if (id == process_.dwProcessId) return;
+  for (const JobProcess& known : others_) {
+    if (known.id == id) return;
+  }
+  HANDLE other = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!other) {
+    other = OpenProcess(SYNCHRONIZE | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
+  }
+  JobProcess joined;
+  joined.id = id;
+  joined.name = ProcessName(other, id);
+  others_.push_back(joined);
+  otherHandles_.push_back(other);
+}
+
+void ContainedProcess::TakeJobNews() {
+  if (!job_) return;
+  if (!jobNews_) {
+    // Where the job tells no news, those it holds now.
+    for (const DWORD id : InTheJobNow()) Joined(id);
+    return;
+  }
+  DWORD message = 0;
+  ULONG_PTR key = 0;
+  LPOVERLAPPED detail = nullptr;
+  while (GetQueuedCompletionStatus(jobNews_, &message, &key, &detail, 0)) {
+    if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+      Joined(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(detail)));
+    }
+  }
+}
+
+bool ContainedProcess::Holds(DWORD processId) {
+  if (processId == process_.dwProcessId) return true;
+  TakeJobNews();
+  for (const JobProcess& other : others_) {
+    if (other.id == processId) return true;
   }
   return false;
 }
 
+std::vector<JobProcess> ContainedProcess::OthersOfItsJob() {
+  TakeJobNews();
+  for (size_t i = 0; i < others_.size(); ++i) {
+    others_[i].running =
+        otherHandles_[i] && WaitForSingleObject(otherHandles_[i], 0) == WAIT_TIMEOUT;
+    // A process told the moment it joined may not have had its name to give yet.
+    if (others_[i].name.empty()) others_[i].name = ProcessName(otherHandles_[i], others_[i].id);
+  }
+  return others_;
+}
+
 bool ContainedProcess::Ended() const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+  return WaitForEnd(0);
 }
 
 bool ContainedProcess::WaitForEnd(DWORD waitMs) const {
-  return process_.hProcess && WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0;
+  if (!process_.hProcess || WaitForSingleObject(process_.hProcess, waitMs) != WAIT_OBJECT_0) {
+    return false;
+  }
+  // The debugger is through with it once it has taken the news of its end, and everything it
+  // met before that with it.
+  if (watched_ && debugger_ && !debuggerThrough_) {
+    WaitForSingleObject(debugger_, kDebuggerLagMs);
+    debuggerThrough_ = true;
+  }
+  return true;
 }
 
 DWORD ContainedProcess::ExitStatus() const {

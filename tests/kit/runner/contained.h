@@ -2,22 +2,20 @@
 // moment it happens. No crash or critical-error dialog comes up (the error mode is inherited by
 // every program started, where Windows passes it on), each program started runs in a job of its
 // own with all that it starts in turn, which ends when the runner ends it or ends itself, and
-// each runs under the runner as its debugger: every exception it meets is seen, before any
-// handler of its own or of the system's, whatever debugger or error reporting the machine has
-// set up.
+// each may run under the runner as its debugger: then every exception it meets is seen, before
+// any handler of its own or of the system's, whatever debugger or error reporting the machine
+// has set up.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Set once, first thing: inherited by every program the runner starts.
 void KeepDialogsOfCrashesAway();
 
-// An exception that a watched program met and that counts as a crash: one of the kinds a sound
-// program never raises (an access violation, an illegal instruction, a stack overflow, ...),
-// whether the program's own handlers or the system's would have swallowed it or not, or any
-// exception that nothing handled.
+// An exception that a watched program met and that counts as a crash (see ContainedProcess).
 struct CrashReport {
   DWORD code = 0;
   ULONG_PTR address = 0;
@@ -32,21 +30,46 @@ struct CrashReport {
 // "0xC0000005 (access violation) at Kelvorn.exe+0x15DC, writing to 0x00000000".
 std::wstring CrashText(const CrashReport& crash);
 
-// Whether an exception of this code counts as a crash even where a handler takes it.
+// Whether an exception of this code is one a sound program never raises (an access violation,
+// an illegal instruction, a stack overflow, heap corruption, a fail-fast exit, ...).
 bool IsCrashKind(DWORD code);
+
+// Whether an exception counts as a crash: one of a crash's kinds raised in the program's own
+// code, whether its own handlers or the system's would go on to swallow it or not; or any
+// exception that nothing handled. One of a crash's kinds that a module not the program's own
+// raises and handles itself (a system DLL probing memory, security software hooked into every
+// process) is not.
+bool CountsAsACrash(DWORD code, bool firstChance, bool inTheProgramsOwnCode);
+
+// A process of a program's job: itself, or one it started.
+struct JobProcess {
+  DWORD id = 0;
+  std::wstring name;  // its file name, where it could be read
+  bool running = false;
+};
+
+// What Windows may refuse the runner, made to happen where it would not: the tests' way to take
+// each of those paths on a Windows that allows what they stand for.
+struct Refusals {
+  bool debuggerThread = false;  // the thread that would start and watch the program
+  bool job = false;      // joining the job, as a job of the runner's own that lets nothing break
+                         // away refuses it, and any job does before Windows 8
+  bool jobNews = false;  // the port that tells each process joining the job
+};
 
 class ContainedProcess {
  public:
-  // `ownJob` false starts it as where Windows allows the runner no job to give it (a job of the
-  // runner's own that lets nothing break away, before Windows 8): the tests' way to take that
-  // path on a Windows that does allow one.
-  explicit ContainedProcess(bool ownJob = true) : ownJob_(ownJob) {}
+  // `ownJob` false starts it as where Windows allows the runner no job to give it; `watch` false
+  // starts it as a user's double-click does, with no debugger attached.
+  explicit ContainedProcess(bool ownJob = true, bool watch = true, Refusals refusals = {})
+      : ownJob_(ownJob), watch_(watch), refusals_(refusals) {}
   ContainedProcess(const ContainedProcess&) = delete;
   ContainedProcess& operator=(const ContainedProcess&) = delete;
   ~ContainedProcess();
 
   // Starts `program` with `commandLine` in `folder`, with `environment` (a Unicode block, or
-  // nullptr for the runner's own) and `startup`; false with StartError() when it could not.
+  // nullptr for the runner's own) and `startup`; false with StartError() when it could not, and
+  // then nothing of it is left.
   bool Start(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
              wchar_t* environment, const STARTUPINFOW& startup, bool inheritHandles);
 
@@ -56,16 +79,20 @@ class ContainedProcess {
   // Whether it runs in a job of its own; where Windows allows no job (a job of the runner's
   // that lets nothing break away, before Windows 8), only the program itself can be ended.
   bool InAJob() const { return job_ != nullptr; }
-  // Whether the runner watches it as its debugger; where Windows refuses that, only its end is
-  // seen.
+  // Whether the runner watches it as its debugger.
   bool Watched() const { return watched_; }
-  // Whether it is one of the processes of its job (itself, or one it started).
-  bool Holds(DWORD processId) const;
+  // Whether it is one of the processes of its job (itself, or one it started), now or before.
+  bool Holds(DWORD processId);
+  // Every process its job held other than itself, in the order they came, and whether each still
+  // runs.
+  std::vector<JobProcess> OthersOfItsJob();
+  // Whether it has ended; where it is watched, only once the debugger has heard all it met, so
+  // that a crash it met just before its end is known with it.
   bool Ended() const;
-  // Waits up to `waitMs` for it to end; true when it has.
+  // Waits up to `waitMs` for it to end (see Ended); true when it has.
   bool WaitForEnd(DWORD waitMs) const;
   DWORD ExitStatus() const;
-  // True once it met a crash (see CrashReport), the first of which Crash() tells.
+  // True once it met a crash (see CountsAsACrash), the first of which Crash() tells.
   bool Crashed() const;
   CrashReport Crash() const;
   // Ends it and everything it started that still runs, and waits up to `waitMs` for it to go.
@@ -73,22 +100,43 @@ class ContainedProcess {
 
  private:
   struct Launch;
+  struct Module {
+    ULONG_PTR base = 0;
+    ULONG_PTR size = 0;
+    std::wstring name;
+  };
   static DWORD WINAPI Debugger(void* launch);
   bool StartIn(Launch& launch);
   bool Create(const Launch& launch, DWORD flags);
+  bool Join(HANDLE process);
   void Discard();
   void DebugLoop(HANDLE stop);
   void Note(const DEBUG_EVENT& event);
+  void Loaded(HANDLE file, void* base, void* imageName, bool unicode);
+  const Module* ModuleAt(ULONG_PTR address) const;
+  void TakeJobNews();
+  void Joined(DWORD id);
+  std::vector<DWORD> InTheJobNow() const;
 
   bool ownJob_;
+  bool watch_;
+  Refusals refusals_;
   PROCESS_INFORMATION process_ = {};
   HANDLE job_ = nullptr;
+  HANDLE jobNews_ = nullptr;  // the completion port that tells each process joining the job
+  std::vector<JobProcess> others_;
+  std::vector<HANDLE> otherHandles_;  // open on each of them, so that its id stays its own
   DWORD startError_ = 0;
   bool watched_ = false;
-  HANDLE debugger_ = nullptr;  // the thread that started it and takes its debug events
-  HANDLE stop_ = nullptr;      // set when the runner lets go of it
+  HANDLE debugger_ = nullptr;             // the thread that started it and takes its debug events
+  mutable bool debuggerThrough_ = false;  // it has ended, so all the program met is known
+  HANDLE stop_ = nullptr;                 // set when the runner lets go of it
+  // Only the debugger thread touches these while it runs; the rest read them under the lock.
   mutable CRITICAL_SECTION lock_;
   bool lockMade_ = false;
+  HANDLE debuggee_ = nullptr;  // the process handle the debug events hand over
+  std::vector<Module> modules_;
+  ULONG_PTR imageBase_ = 0;  // the program's own module
   bool crashed_ = false;
   CrashReport crash_;
 };

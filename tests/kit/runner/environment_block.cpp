@@ -20,14 +20,26 @@ bool NameStartsWith(const std::wstring& entry, const wchar_t* prefix) {
              CSTR_EQUAL;
 }
 
+// Every variable GoogleTest reads (its flags, its sharding, the test bridges of build systems,
+// the files it is told to write, the terminal it colours for, where it keeps temporary files),
+// and the project's own: a test program takes none of them from the maintainer.
+bool ReadByTheTests(const std::wstring& entry) {
+  for (const wchar_t* prefix : {L"GTEST_", L"KELVORN_", L"TESTBRIDGE_"}) {
+    if (NameStartsWith(entry, prefix)) return true;
+  }
+  for (const wchar_t* name :
+       {L"TEST_TMPDIR=", L"TEST_PREMATURE_EXIT_FILE=", L"XML_OUTPUT_FILE=", L"TERM=", L"TMPDIR="}) {
+    if (NameStartsWith(entry, name)) return true;
+  }
+  return false;
+}
+
 std::vector<wchar_t> BlockOf(const wchar_t* inherited, const std::vector<std::wstring>& additions,
                              bool forTests) {
   std::vector<wchar_t> block;
   for (const wchar_t* entry = inherited; entry && *entry; entry += lstrlenW(entry) + 1) {
     const std::wstring line = entry;
-    if (forTests && (NameStartsWith(line, L"GTEST_") || NameStartsWith(line, L"KELVORN_"))) {
-      continue;
-    }
+    if (forTests && ReadByTheTests(line)) continue;
     bool replaced = false;
     for (const std::wstring& addition : additions)
       replaced = replaced || SetsTheSameVariable(line, addition);

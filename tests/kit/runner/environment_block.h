@@ -12,8 +12,9 @@
 std::vector<wchar_t> EnvironmentBlock(const wchar_t* inherited,
                                       const std::vector<std::wstring>& additions);
 
-// The environment a test program gets: `inherited` without any variable that changes which tests
-// run or how they report (GoogleTest's GTEST_..., and the project's own KELVORN_..., through which
-// the tests are pointed at other programs and settings), with `additions`.
+// The environment a test program gets: `inherited` without any variable GoogleTest reads (its
+// GTEST_..., the build systems' TESTBRIDGE_..., TEST_TMPDIR, TEST_PREMATURE_EXIT_FILE,
+// XML_OUTPUT_FILE, TERM, TMPDIR) and the project's own KELVORN_..., through which the tests are
+// pointed at other programs and settings, with `additions` (the runner sets TEMP itself).
 std::vector<wchar_t> TestProgramEnvironment(const wchar_t* inherited,
                                             const std::vector<std::wstring>& additions);

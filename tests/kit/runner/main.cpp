@@ -27,6 +27,7 @@
 #include "reference_inquiry.h"
 #include "report.h"
 #include "settings.h"
+#include "sha256.h"
 #include "statuses.h"
 #include "test_listing.h"
 #include "verdict.h"
@@ -82,6 +83,15 @@ std::wstring SkipReason(const std::string& message) {
   return line;
 }
 
+// Whether a text survives the ANSI code page unchanged, as a program's narrow main gets it.
+bool TakesTheAnsiCodePage(const std::wstring& text) {
+  if (GetACP() == CP_UTF8) return true;
+  BOOL lost = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0,
+                                       nullptr, &lost);
+  return size > 0 && !lost;
+}
+
 const wchar_t* const kTestPrograms[] = {
     L"unit_tests", L"disk_check_tests",        L"real_drive_tests", L"show_message_tests",
     L"form_tests", L"program_resources_tests", L"e2e_tests"};
@@ -121,11 +131,26 @@ class Kit {
   }
 
   int Run(const std::vector<std::wstring>& wanted) {
-    if (!KnowsAll(wanted)) return 2;
+    if (!KnowsAll(wanted)) {
+      Print(L"KIT FAILED: no step " + Joined(Unknown(wanted), L", ") +
+            L" (the steps are above); nothing ran");
+      return 2;
+    }
+    // A run that ends before its verdict leaves no earlier run's results to be taken for its own.
+    const std::wstring results = ResultsName(!wanted.empty());
+    if (writable_ == root_) DeleteFileW((root_ + results).c_str());
     Header();
     if (Wants(wanted, L"checksums")) Checksums();
-    if (Wants(wanted, L"real-drive")) RealDrive();
-    if (Wants(wanted, L"planted-dlls")) PlantedDlls();
+    // The presses of both steps go side by side; each step is told in its place.
+    std::vector<std::wstring> programs;
+    const bool realDrive = Wants(wanted, L"real-drive");
+    const bool plantedDlls = Wants(wanted, L"planted-dlls");
+    const DriveAsked drive = realDrive ? AskTheDrive(programs) : DriveAsked{};
+    const std::vector<Planted> planted =
+        plantedDlls ? PlantTheCopies(programs) : std::vector<Planted>{};
+    const std::vector<Presses> pressed = PressAll(programs, waits_);
+    if (realDrive) RealDrive(drive, pressed);
+    if (plantedDlls) PlantedDlls(planted, pressed);
     for (const Width& width : kWidths) {
       for (const wchar_t* program : kTestPrograms) {
         const std::wstring step = std::wstring(program) + L"-" + width.name;
@@ -181,26 +206,36 @@ class Kit {
     }
     return parts;
   }
-  bool KnowsAll(const std::vector<std::wstring>& wanted) const {
-    for (const std::wstring& asked : wanted) {
-      bool known = false;
-      for (const std::wstring& step : AllSteps()) known = known || Matches(asked, step);
-      const std::wstring part = PartOf(asked);
-      if (known && asked.find(L':') != std::wstring::npos) {
-        known = StepOf(asked).compare(0, 9, L"e2e_tests") == 0 &&
-                (part == L"main" || part == L"soak" || part == L"monitors" || part == L"high-dpi");
-      }
-      if (!known) {
-        Print(L"No step " + asked + L". The steps:");
-        for (const std::wstring& step : AllSteps()) Print(L"  " + step);
-        Print(
-            L"A test program's name alone (e2e_tests) runs it in both widths; "
-            L"e2e_tests-win32:PART");
-        Print(L"runs one part of its runs alone: main, soak, monitors or high-dpi.");
-        return false;
-      }
+  static bool Known(const std::wstring& asked) {
+    bool known = false;
+    for (const std::wstring& step : AllSteps()) known = known || Matches(asked, step);
+    const std::wstring part = PartOf(asked);
+    if (known && asked.find(L':') != std::wstring::npos) {
+      known = StepOf(asked).compare(0, 9, L"e2e_tests") == 0 &&
+              (part == L"main" || part == L"soak" || part == L"monitors" || part == L"high-dpi");
     }
-    return true;
+    return known;
+  }
+  static std::vector<std::wstring> Unknown(const std::vector<std::wstring>& wanted) {
+    std::vector<std::wstring> unknown;
+    for (const std::wstring& asked : wanted) {
+      if (!Known(asked)) unknown.push_back(asked);
+    }
+    return unknown;
+  }
+  bool KnowsAll(const std::vector<std::wstring>& wanted) const {
+    const std::vector<std::wstring> unknown = Unknown(wanted);
+    if (unknown.empty()) return true;
+    Print(L"No step " + Joined(unknown, L", ") + L". The steps:");
+    for (const std::wstring& step : AllSteps()) Print(L"  " + step);
+    Print(L"A test program's name alone (e2e_tests) runs it in both widths; e2e_tests-win32:PART");
+    Print(L"runs one part of its runs alone: main, soak, monitors or high-dpi.");
+    return false;
+  }
+  // A run of some steps keeps a file of its own, so that it never takes the place of a whole
+  // run's results, which are the ones to send back.
+  static std::wstring ResultsName(bool partial) {
+    return partial ? L"kit-results-partial.txt" : L"kit-results.txt";
   }
 
   // Where what each test program writes is kept, made when first asked for.
@@ -241,6 +276,7 @@ class Kit {
                 L" s, every wait times " + std::to_wstring(waits_.scale) +
                 L" (KELVORN_KIT_WAIT_SCALE)");
     report_.Say(L"Kit: " + root_);
+    report_.Say(L"Temporary folder: " + TemporaryFolder());
     report_.Say(L"");
   }
 
@@ -296,13 +332,32 @@ class Kit {
     }
   }
 
-  void RealDrive() {
+  // The programs a step presses, each as a user runs it and as the debugger watches it; all
+  // the presses of the kit's run go side by side (PressAll).
+  struct ToPress {
+    const Width* width;
+    std::wstring program;
+    size_t at = 0;  // its presses' place in what PressAll returns
+  };
+
+  // What the real-drive step asks before its presses: the drive itself, and Windows.
+  struct DriveAsked {
+    bool run = false;
+    ReferenceAnswer reference;
+    DriveIdentity identity;
+    std::vector<std::wstring> details;
+    std::vector<ToPress> presses;
+  };
+
+  DriveAsked AskTheDrive(std::vector<std::wstring>& programs) {
+    DriveAsked asked;
     if (!facts_.administrator) {
       Record(L"real-drive", Outcome::NotRun, kAdministratorHint);
-      return;
+      return asked;
     }
-    std::vector<std::wstring> details;
-    const ReferenceAnswer reference = AskDriveZeroForItsIdentity();
+    asked.run = true;
+    std::vector<std::wstring>& details = asked.details;
+    const ReferenceAnswer& reference = asked.reference = AskDriveZeroForItsIdentity();
     if (reference.answered) {
       wchar_t status[8];
       wsprintfW(status, L"0x%02X", reference.scsiStatus);
@@ -313,7 +368,7 @@ class Kit {
     } else {
       details.push_back(L"The kit's own INQUIRY: " + DriveRefusal(reference));
     }
-    const DriveIdentity identity = AskWindowsForTheDriveIdentity();
+    const DriveIdentity& identity = asked.identity = AskWindowsForTheDriveIdentity();
     if (identity.answered) {
       details.push_back(L"Windows' storage query names drive 0: vendor " +
                         Quoted(Widen(identity.vendor)) + L", product " +
@@ -324,6 +379,17 @@ class Kit {
       details.push_back(L"Windows' storage query did not answer for drive 0 (error " +
                         std::to_wstring(identity.error) + L")");
     }
+    for (const Width& width : kWidths) {
+      if (!Runs(width)) continue;
+      asked.presses.push_back({&width, root_ + width.program, programs.size()});
+      programs.push_back(root_ + width.program);
+    }
+    return asked;
+  }
+
+  void RealDrive(const DriveAsked& asked, const std::vector<Presses>& pressed) {
+    if (!asked.run) return;
+    std::vector<std::wstring> details = asked.details;
     Outcome outcome = Outcome::Passed;
     std::vector<std::wstring> told;
     for (const Width& width : kWidths) {
@@ -331,8 +397,13 @@ class Kit {
         details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
         continue;
       }
-      const PressOutcome press = PressOnce(root_ + width.program, waits_);
-      const PressVerdict verdict = JudgeRealDrivePress(press, reference, identity);
+      const ToPress* mine = nullptr;
+      for (const ToPress& press : asked.presses) {
+        if (press.width == &width) mine = &press;
+      }
+      const PressVerdict verdict = JudgePresses(pressed[mine->at], [&](const PressOutcome& press) {
+        return JudgeRealDrivePress(press, asked.reference, asked.identity);
+      });
       details.push_back(std::wstring(width.shown) + L": " + verdict.told);
       told.push_back(std::wstring(width.shown) + L" " + verdict.told);
       if (verdict.result == Judged::Failed) {
@@ -343,42 +414,71 @@ class Kit {
     }
     // A step not run says only why; what each press did stands in its details.
     Record(L"real-drive", outcome,
-           outcome == Outcome::NotRun ? DriveRefusal(reference) : Joined(told, L"; "), details);
+           outcome == Outcome::NotRun ? DriveRefusal(asked.reference) : Joined(told, L"; "),
+           details);
   }
 
-  void PlantedDlls() {
+  // The copies the planted-dlls step presses, each beside the planted DLLs.
+  struct Planted {
+    const Width* width;
+    std::wstring folder;
+    bool placed = false;
+    DWORD error = 0;
+    size_t at = 0;
+  };
+
+  std::vector<Planted> PlantTheCopies(std::vector<std::wstring>& programs) {
+    std::vector<Planted> planted;
+    const std::wstring base = writable_ + L"kit-planted\\";
+    CreateDirectoryW(base.c_str(), nullptr);
+    for (const Width& width : kWidths) {
+      if (!Runs(width)) continue;
+      Planted copy{&width, base + width.name + L"\\"};
+      CreateDirectoryW(copy.folder.c_str(), nullptr);
+      DeleteFileW((copy.folder + L"planted-loads.txt").c_str());
+      copy.placed =
+          CopyFileW((root_ + width.program).c_str(), (copy.folder + L"Kelvorn.exe").c_str(), FALSE);
+      const std::wstring dll = root_ + L"kit\\" + width.name + L"\\planted\\planted.dll";
+      for (const wchar_t* name : kPlantedNames) {
+        copy.placed =
+            copy.placed && CopyFileW(dll.c_str(), (copy.folder + name + L".dll").c_str(), FALSE);
+      }
+      if (!copy.placed) {
+        copy.error = GetLastError();
+      } else {
+        copy.at = programs.size();
+        programs.push_back(copy.folder + L"Kelvorn.exe");
+      }
+      planted.push_back(copy);
+    }
+    return planted;
+  }
+
+  void PlantedDlls(const std::vector<Planted>& planted, const std::vector<Presses>& pressed) {
     bool passed = true;
     std::vector<std::wstring> told;
     std::vector<std::wstring> details;
-    const std::wstring base = writable_ + L"kit-planted\\";
-    CreateDirectoryW(base.c_str(), nullptr);
     for (const Width& width : kWidths) {
       if (!Runs(width)) {
         details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
         continue;
       }
-      const std::wstring folder = base + width.name + L"\\";
-      CreateDirectoryW(folder.c_str(), nullptr);
-      const std::wstring copy = folder + L"Kelvorn.exe";
-      const std::wstring log = folder + L"planted-loads.txt";
-      DeleteFileW(log.c_str());
-      bool placed = CopyFileW((root_ + width.program).c_str(), copy.c_str(), FALSE) != FALSE;
-      const std::wstring planted = root_ + L"kit\\" + width.name + L"\\planted\\planted.dll";
-      for (const wchar_t* name : kPlantedNames) {
-        placed = placed && CopyFileW(planted.c_str(), (folder + name + L".dll").c_str(), FALSE);
+      const Planted* copy = nullptr;
+      for (const Planted& one : planted) {
+        if (one.width == &width) copy = &one;
       }
-      if (!placed) {
+      if (!copy->placed) {
         passed = false;
         told.push_back(std::wstring(width.shown) + L": could not place the copy and its DLLs in " +
-                       folder + L" (error " + std::to_wstring(GetLastError()) + L")");
+                       copy->folder + L" (error " + std::to_wstring(copy->error) + L")");
         continue;
       }
-      const PressOutcome press = PressOnce(copy, waits_);
-      PressVerdict verdict = JudgePress(press);
+      const Presses& presses = pressed[copy->at];
+      PressVerdict verdict = JudgePresses(presses, JudgePress);
       std::string loads;
       size_t before = 0;
       std::vector<std::wstring> after;
-      if (ReadWhole(log, loads)) {
+      if (ReadWhole(copy->folder + L"planted-loads.txt", loads)) {
         for (const std::string& line : Lines(loads)) {
           if (line.compare(0, 6, "after\t") == 0) after.push_back(Widen(line.substr(6)));
           if (line.compare(0, 7, "before\t") == 0) ++before;
@@ -392,11 +492,12 @@ class Kit {
         verdict.result = Judged::Failed;
         verdict.told = std::to_wstring(after.size()) +
                        L" planted DLL loads once the program's own code had begun";
-      } else if (press.started) {
-        // What the planted DLLs noted says something only of a copy that ran.
+      } else if (presses.asAUser.started && presses.watched.started) {
+        // What the planted DLLs noted says something only of copies that ran.
         verdict.told += L"; no planted DLL was loaded once its code had begun";
         if (before) {
-          verdict.told += L" (" + std::to_wstring(before) + L" before its entry, by the loader)";
+          verdict.told += L" (" + std::to_wstring(before) +
+                          L" before its entry, by the loader, in its two presses)";
         }
       }
       told.push_back(std::wstring(width.shown) + L" " + verdict.told);
@@ -448,14 +549,31 @@ class Kit {
     return listed;
   }
 
-  // Where the runs' reports go: a folder of this runner's own in %TEMP%, outside the kit's
-  // folder; the folder the results go to where %TEMP% cannot be written.
+  // Where the runs' reports go, and the folder their TEMP names: a folder of this runner's own,
+  // outside the kit's folder, whose path the test programs can be told. GoogleTest's narrow main
+  // takes its command line in the ANSI code page, and a path with a character outside it (a
+  // user's name in Chinese on an English Windows) would reach it as '?': %TEMP%, else its short
+  // name, else Windows' own temporary folder, else the public profile's. Empty where none can
+  // be made.
   std::wstring ReportFolder() {
-    if (reports_.empty()) {
-      reports_ =
-          TemporaryFolder() + L"Kelvorn-kit-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-      if (!CreateDirectoryW(reports_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        reports_ = OutputFolder();
+    if (!reports_.empty() || reportsTried_) return reports_;
+    reportsTried_ = true;
+    const std::wstring own = L"Kelvorn-kit-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    std::vector<std::wstring> places = {TemporaryFolder()};
+    wchar_t shortName[MAX_PATH];
+    const DWORD length = GetShortPathNameW(places[0].c_str(), shortName, MAX_PATH);
+    if (length && length < MAX_PATH) places.push_back(shortName);
+    std::wstring windows, publicProfile;
+    if (ReadEnvironment(L"SystemRoot", windows)) places.push_back(windows + L"\\Temp\\");
+    if (ReadEnvironment(L"PUBLIC", publicProfile)) places.push_back(publicProfile + L"\\");
+    for (std::wstring place : places) {
+      if (place.empty()) continue;
+      if (place.back() != L'\\') place += L'\\';
+      const std::wstring folder = place + own;
+      if (!TakesTheAnsiCodePage(folder)) continue;
+      if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        reports_ = folder;
+        break;
       }
     }
     return reports_;
@@ -537,14 +655,26 @@ class Kit {
         if (FilterTakes(filter, test)) wanted.push_back(test);
       }
       expected += wanted.size();
+      if (ReportFolder().empty()) {
+        failures.push_back(label +
+                           L": not started: no folder could be made for its report whose path "
+                           L"it can be told in this system's ANSI code page (%TEMP%, " +
+                           L"its short name, %SystemRoot%\\Temp or %PUBLIC%)");
+        continue;
+      }
       const std::wstring report = ReportFolder() + label + L".xml";
       DeleteFileW(report.c_str());
+      // Every setting of GoogleTest's is the runner's: the maintainer's own are taken out of
+      // the environment (TestProgramEnvironment), and its temporary folder is the report's.
       std::wstring arguments = L"--gtest_color=no \"--gtest_output=xml:" + report + L"\"";
       if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
+      std::vector<std::wstring> environment = invocation.environment;
+      environment.push_back(L"TEMP=" + ReportFolder());
+      environment.push_back(L"TMP=" + ReportFolder());
       Print(L"  running " + label);
       const std::wstring outputFile = OutputFolder() + label + L".txt";
       const ChildRun run =
-          RunCapturing(path, arguments, invocation.environment, waits_.testProgram.ms, outputFile);
+          RunCapturing(path, arguments, environment, waits_.testProgram.ms, outputFile);
       if (!run.started) {
         failures.push_back(label + L": could not start (" + StartErrorText(run.startError) + L")");
         continue;
@@ -569,12 +699,14 @@ class Kit {
         ++ran;
         if (reported->result == ReportedTest::Passed) ++passed;
         if (reported->result == ReportedTest::Skipped) {
-          if (reported->message.empty()) {
-            failures.push_back(label + L": " + Widen(test) + L" skipped without a reason");
+          // GoogleTest puts the place in the source before every skip's message: a skip with
+          // nothing after it gave no reason.
+          const std::wstring reason = SkipReason(reported->message);
+          if (reason.empty()) {
+            failures.push_back(label + L": " + Widen(test) + L" was skipped without a reason");
           } else {
             ++skipped;
-            details.push_back(label + L": " + Widen(test) + L": not run: " +
-                              SkipReason(reported->message));
+            details.push_back(label + L": " + Widen(test) + L": not run: " + reason);
           }
         }
         if (reported->result == ReportedTest::Failed) {
@@ -586,13 +718,27 @@ class Kit {
         }
       }
       for (const ReportedTest& reported : tests.tests) {
-        if (std::find(listed.begin(), listed.end(), reported.name) == listed.end()) {
+        if (reported.name == ".") {
+          // GoogleTest's report of a failure outside every test: in a global set-up or
+          // tear-down.
+          failures.push_back(label +
+                             L": failed outside its tests, in a global set-up or "
+                             L"tear-down");
+          for (const std::string& line : Lines(reported.message)) {
+            details.push_back(L"  " + Widen(line));
+          }
+        } else if (std::find(listed.begin(), listed.end(), reported.name) == listed.end()) {
           failures.push_back(label + L": ran " + Widen(reported.name) +
                              L", which the kit does not list");
         }
       }
       if (run.crashed) {
         failures.push_back(label + L": crashed: " + CrashText(run.crash));
+      } else if (run.overflowed) {
+        failures.push_back(label + L": wrote more than " +
+                           std::to_wstring(OutputKeeper::kFileLimit >> 20) +
+                           L" MB, more than the kit keeps, and was ended then (what it wrote: " +
+                           outputFile + L")");
       } else if (!run.finished) {
         failures.push_back(label + L": did not finish within " + WaitText(waits_.testProgram));
       } else if (!tests.read || (run.exitCode != 0 && failures.empty())) {
@@ -622,6 +768,14 @@ class Kit {
     if (expected == 0 && failures.empty()) {
       // Nothing of it was asked for that runs here (a part that needs another resolution).
       Record(step, Outcome::NotRun, L"none of its listed tests runs here (see below)", details);
+      return;
+    }
+    if (passed == 0 && failures.empty()) {
+      // Every test it ran skipped itself: it proved nothing here.
+      Record(step, Outcome::NotRun,
+             L"none of its " + std::to_wstring(expected) +
+                 L" listed tests ran here: each skipped itself (see below)",
+             details);
       return;
     }
     std::wstring summary = std::to_wstring(passed) + L" tests passed";
@@ -654,13 +808,20 @@ class Kit {
     const KitVerdict verdict = JudgeTheKit(results_, AllSteps().size(), partial);
     report_.Say(L"");
     report_.Say(verdict.line);
-    // A run of some steps keeps a file of its own, so that it never takes the place of a whole
-    // run's results, which are the ones to send back.
-    const std::wstring name = partial ? L"kit-results-partial.txt" : L"kit-results.txt";
-    const std::wstring temp = TemporaryFolder();
-    const std::wstring where = report_.Write(writable_, temp, name);
-    Print(where.empty() ? L"The results could not be written, neither here nor in " + temp
-                        : L"These results: " + where);
+    const std::wstring name = ResultsName(partial);
+    const std::wstring temp = TemporaryFolder() + L"Kelvorn-kit\\";
+    CreateDirectoryW(temp.c_str(), nullptr);
+    DWORD refused = 0;
+    const std::wstring where = report_.Write(root_, temp, name, refused);
+    if (where.empty()) {
+      Print(L"The results could not be written, neither here nor in " + temp);
+    } else if (where != root_ + name) {
+      // Where the guide does not say: why, and what lies where it does.
+      const bool earlier = GetFileAttributesW((root_ + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+      Print(L"The kit's folder did not take the results (error " + std::to_wstring(refused) + L")" +
+            (earlier ? L": the " + name + L" in it is an earlier run's, not this run's" : L""));
+    }
+    if (!where.empty()) Print(L"These results: " + where);
     return verdict.exitStatus;
   }
 
@@ -668,6 +829,7 @@ class Kit {
   Waits waits_;
   std::map<std::wstring, std::map<std::string, std::vector<std::string>>> listed_;
   std::wstring reports_;
+  bool reportsTried_ = false;
   std::wstring writable_;
   SystemFacts facts_;
   Report report_;
@@ -746,6 +908,22 @@ int RunTheKit(const std::vector<std::wstring>& wanted) {
           std::to_wstring(MAX_PATH - 1) + L" characters: " + root + L" has " +
           std::to_wstring(root.size()) + L", and the kit needs " + std::to_wstring(kLongestInside) +
           L" more below it. Unpack the kit into a shorter folder, such as C:\\Kelvorn-kit.");
+    return 1;
+  }
+  // One run at a time in a kit's folder (two double-clicks): the second says so at once and
+  // touches nothing of the first's. The mark is a mutex of this session named after the folder,
+  // which Windows drops with its run however it ends.
+  std::wstring folded = root;
+  CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  Sha256 digest;
+  const std::string bytes = Utf8(folded);
+  digest.Add(bytes.data(), bytes.size());
+  const std::string hex = digest.Hex();
+  const std::wstring name = L"Local\\Kelvorn-kit-run-" + std::wstring(hex.begin(), hex.end());
+  CreateMutexW(nullptr, FALSE, name.c_str());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    Print(L"KIT FAILED: another run of the kit is under way in this folder (" + root +
+          L"); this run changes nothing of it. Let that one end, then run the kit again.");
     return 1;
   }
   DWORD scale = 1;

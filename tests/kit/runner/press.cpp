@@ -39,35 +39,62 @@ void CALLBACK ClickReturned(HWND, UINT, ULONG_PTR returned, LRESULT) {
   *reinterpret_cast<bool*>(returned) = true;
 }
 
-// What the press shows goes as a user would send it away: a message box by its OK, any other
-// window by its close box. Each is dismissed once.
+// What the press shows goes as a user would send it away, once it has been up as long as a
+// user takes to read it: a message box by its OK, any other window by its close box. Each is
+// dismissed once; one that goes by itself before is told so.
 class Dismisser {
  public:
   // `main`: the program's window, which the press does not show even where the watch first
   // sees it visible after the click.
-  Dismisser(const WindowWatch& watch, size_t from, HWND main)
-      : watch_(watch), next_(from), main_(main) {}
+  Dismisser(const WindowWatch& watch, size_t from, HWND main, DWORD readingMs)
+      : watch_(watch), from_(from), main_(main), readingMs_(readingMs) {}
   void DismissNew() {
-    for (; next_ < watch_.Shown().size(); ++next_) {
-      const SeenWindow& seen = watch_.Shown()[next_];
-      if (seen.handle == main_) continue;
-      PostMessageW(seen.handle, seen.IsMessageBox() ? WM_COMMAND : WM_CLOSE,
-                   seen.IsMessageBox() ? IDOK : 0, 0);
-      dismissed_.push_back(seen.handle);
+    const DWORD now = GetTickCount();
+    for (size_t i = from_; i < watch_.Shown().size(); ++i) {
+      const SeenWindow& seen = watch_.Shown()[i];
+      if (seen.handle == main_ || seen.cameAndWent || Knows(seen.handle)) continue;
+      if (seenAt_.size() <= i - from_) seenAt_.resize(i - from_ + 1, 0);
+      DWORD& since = seenAt_[i - from_];
+      if (!since) since = now ? now : 1;
+      if (!IsWindow(seen.handle)) {
+        wentByItself_.push_back(seen.handle);
+      } else if (now - since >= readingMs_) {
+        PostMessageW(seen.handle, seen.IsMessageBox() ? WM_COMMAND : WM_CLOSE,
+                     seen.IsMessageBox() ? IDOK : 0, 0);
+        dismissed_.push_back(seen.handle);
+      }
     }
   }
+  // Every window it has not yet dismissed is gone.
   bool AllGone() const {
-    for (HWND window : dismissed_) {
-      if (IsWindow(window)) return false;
+    for (size_t i = from_; i < watch_.Shown().size(); ++i) {
+      const SeenWindow& seen = watch_.Shown()[i];
+      if (seen.handle != main_ && !seen.cameAndWent && IsWindow(seen.handle)) return false;
     }
     return true;
   }
+  bool WentByItself(HWND window) const {
+    for (HWND gone : wentByItself_) {
+      if (gone == window) return true;
+    }
+    return false;
+  }
 
  private:
+  bool Knows(HWND window) const {
+    for (HWND known : dismissed_) {
+      if (known == window) return true;
+    }
+    return WentByItself(window);
+  }
+
   const WindowWatch& watch_;
-  size_t next_;
+  size_t from_;
   HWND main_;
+  DWORD readingMs_;
+  std::vector<DWORD> seenAt_;  // when each was first seen, 0 where not yet
   std::vector<HWND> dismissed_;
+  std::vector<HWND> wentByItself_;
 };
 }  // namespace
 
@@ -80,16 +107,16 @@ std::wstring DefaultTitle(const std::wstring& program) {
   return name;
 }
 
-PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
+PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool watch) {
   PressOutcome outcome;
   outcome.title = DefaultTitle(program);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   std::vector<wchar_t> environment = AsInvoker();
-  ContainedProcess process;
+  ContainedProcess process(true, watch);
   // Set before the program starts, so that it tells every window the program makes.
-  WindowWatch watch([&](DWORD processId) { return process.Holds(processId); });
+  WindowWatch watch_([&](DWORD processId) { return process.Holds(processId); });
   outcome.started =
       process.Start(program, L"\"" + program + L"\"", folder, environment.data(), startup, false);
   if (!outcome.started) {
@@ -100,11 +127,26 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
   outcome.watched = process.Watched();
   // Each wait also ends the moment the program crashes or ends.
   const auto over = [&] { return process.Crashed() || process.Ended(); };
+  size_t before = 0;
+  HWND main = nullptr;
+  // What the press showed and started, once it is over, whatever ended it.
+  const Dismisser* dismissed = nullptr;
+  const auto collect = [&] {
+    watch_.Refresh();
+    for (size_t i = before; i < watch_.Shown().size(); ++i) {
+      if (watch_.Shown()[i].handle == main) continue;
+      outcome.windows.push_back(watch_.Shown()[i]);
+      outcome.windows.back().wentByItself =
+          dismissed && dismissed->WentByItself(outcome.windows.back().handle);
+    }
+    outcome.processes = process.OthersOfItsJob();
+  };
   const auto toldTheEnd = [&] {
     if (process.Crashed()) {
       outcome.crashed = true;
       outcome.crash = process.Crash();
       process.EndAll(waits.end.ms);
+      collect();
       return true;
     }
     if (!process.Ended()) return false;
@@ -117,19 +159,20 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
       outcome.endedEarly = true;
       outcome.earlyStatus = status;
     }
+    collect();
     return true;
   };
 
-  HWND main = nullptr;
   HWND button = nullptr;
   // The window may come up before its button: the button is looked for until it is there.
-  watch.WaitUntil(waits.window.ms, [&] {
+  watch_.WaitUntil(waits.window.ms, [&] {
     main = TopLevelWindowOf(process.Id(), L"TForm1");
     button = main ? TheButtonOf(main) : nullptr;
     return button != nullptr || over();
   });
   if (toldTheEnd()) return outcome;
   outcome.windowFound = button != nullptr;
+  outcome.form = main;
   if (!button) {
     outcome.ranOut = WaitText(waits.window);
     return outcome;
@@ -138,20 +181,21 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
   // The press runs the check on the window's thread, so the click comes back only when the
   // check has ended: at once where it shows nothing, once its message is dismissed where it
   // shows one. Everything shown from here on is the press's.
-  watch.Refresh();
-  const size_t before = watch.Shown().size();
-  Dismisser dismisser(watch, before, main);
+  watch_.Mark();
+  before = watch_.Shown().size();
+  Dismisser dismisser(watch_, before, main, waits.reading.ms);
+  dismissed = &dismisser;
   bool returned = false;
   SendMessageCallbackW(button, BM_CLICK, 0, 0, ClickReturned,
                        reinterpret_cast<ULONG_PTR>(&returned));
-  watch.WaitUntil(waits.answer.ms, [&] {
+  watch_.WaitUntil(waits.answer.ms, [&] {
     dismisser.DismissNew();
     return returned || over();
   });
   // A drive that takes a request and never answers holds the window; a minute is more than any
   // disk takes to say who it is.
   if (!returned && !over()) {
-    watch.WaitUntil(waits.responsive.ms, [&] {
+    watch_.WaitUntil(waits.responsive.ms, [&] {
       dismisser.DismissNew();
       return returned || over();
     });
@@ -160,45 +204,116 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits) {
   if (!returned) {
     outcome.hung = true;
     outcome.ranOut = WaitText(waits.responsive);
+    collect();
     return outcome;
   }
   // What it shows a little later, from a message it posted itself during the press, is still
   // the press's.
-  watch.WaitUntil(waits.late.ms, [&] {
+  watch_.WaitUntil(waits.late.ms, [&] {
     dismisser.DismissNew();
     return over();
   });
-  const bool gone = watch.WaitUntil(waits.dismissal.ms, [&] {
+  const bool gone = watch_.WaitUntil(waits.dismissal.ms, [&] {
     dismisser.DismissNew();
     return dismisser.AllGone() || over();
   });
-  for (size_t i = before; i < watch.Shown().size(); ++i) {
-    if (watch.Shown()[i].handle != main) outcome.windows.push_back(watch.Shown()[i]);
-  }
   if (toldTheEnd()) return outcome;
   if (!gone) {
     outcome.lingered = true;
     outcome.ranOut = WaitText(waits.dismissal);
+    collect();
     return outcome;
   }
-  if (!watch.WaitUntil(waits.responsive.ms, [&] { return over() || Answers(main); })) {
+  if (!watch_.WaitUntil(waits.responsive.ms, [&] { return over() || Answers(main); })) {
     outcome.hung = true;
     outcome.ranOut = WaitText(waits.responsive);
+    collect();
     return outcome;
   }
   if (toldTheEnd()) return outcome;
+  // Closed as its user closes it; what it shows on its way out is the press's too.
   PostMessageW(main, WM_CLOSE, 0, 0);
-  watch.WaitUntil(waits.close.ms, over);
+  watch_.WaitUntil(waits.close.ms, [&] {
+    dismisser.DismissNew();
+    return over();
+  });
   if (process.Crashed()) {
     outcome.crashed = true;
     outcome.crash = process.Crash();
-    return outcome;
-  }
-  if (process.Ended()) {
+  } else if (process.Ended()) {
     outcome.ended = true;
     outcome.exitCode = process.ExitStatus();
+    if (!outcome.watched && IsCrashStatus(outcome.exitCode)) {
+      outcome.crashed = true;
+      outcome.crashStatus = outcome.exitCode;
+    }
   } else {
     outcome.ranOut = WaitText(waits.close);
   }
+  collect();
   return outcome;
+}
+
+namespace {
+struct AsAUser {
+  const std::wstring* program;
+  const Waits* waits;
+  PressOutcome outcome;
+};
+
+DWORD WINAPI PressAsAUser(void* argument) {
+  auto* press = static_cast<AsAUser*>(argument);
+  press->outcome = PressOnce(*press->program, *press->waits, false);
+  return 0;
+}
+}  // namespace
+
+Presses PressAsAUserAndWatched(const std::wstring& program, const Waits& waits) {
+  Presses presses;
+  // Side by side, each on a thread of its own, whose messages bring its own windows' news.
+  AsAUser asAUser{&program, &waits, {}};
+  HANDLE thread = CreateThread(nullptr, 0, PressAsAUser, &asAUser, 0, nullptr);
+  presses.watched = PressOnce(program, waits, true);
+  if (thread) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  } else {
+    PressAsAUser(&asAUser);
+  }
+  presses.asAUser = asAUser.outcome;
+  return presses;
+}
+
+namespace {
+struct PressOfOne {
+  const std::wstring* program;
+  const Waits* waits;
+  Presses presses;
+};
+
+DWORD WINAPI PressBoth(void* argument) {
+  auto* press = static_cast<PressOfOne*>(argument);
+  press->presses = PressAsAUserAndWatched(*press->program, *press->waits);
+  return 0;
+}
+}  // namespace
+
+std::vector<Presses> PressAll(const std::vector<std::wstring>& programs, const Waits& waits) {
+  std::vector<PressOfOne> presses;
+  for (const std::wstring& program : programs) presses.push_back({&program, &waits, {}});
+  std::vector<HANDLE> threads;
+  for (PressOfOne& press : presses) {
+    HANDLE thread = CreateThread(nullptr, 0, PressBoth, &press, 0, nullptr);
+    // Where no thread can be had, in turn.
+    if (!thread) PressBoth(&press);
+    threads.push_back(thread);
+  }
+  for (HANDLE thread : threads) {
+    if (!thread) continue;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+  std::vector<Presses> outcomes;
+  for (const PressOfOne& press : presses) outcomes.push_back(press.presses);
+  return outcomes;
 }

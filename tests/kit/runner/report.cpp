@@ -58,7 +58,8 @@ bool WriteWhole(const std::wstring& path, const std::string& bytes) {
 }  // namespace
 
 std::wstring Report::Write(const std::wstring& folder, const std::wstring& fallback,
-                           const std::wstring& name) const {
+                           const std::wstring& name, unsigned long& refused) const {
+  refused = 0;
   for (const std::wstring& place : {folder, fallback}) {
     if (place.empty()) continue;
     const std::wstring path = place + name;
@@ -66,6 +67,7 @@ std::wstring Report::Write(const std::wstring& folder, const std::wstring& fallb
     for (const std::wstring& line : lines_) text += line + L"\r\n";
     text += L"These results: " + path + L"\r\n";
     if (WriteWhole(path, "\xEF\xBB\xBF" + Utf8(text))) return path;
+    if (!refused) refused = GetLastError();
   }
   return {};
 }

@@ -18,10 +18,11 @@ class Report {
   // In the results only: the details behind a line said.
   void Detail(const std::wstring& line);
   // Writes the results in UTF-8 with a byte order mark and CR LF line ends, so that Notepad
-  // shows them, as the file `name`: into `folder`, or into `fallback` where `folder` cannot be
-  // written. Returns the file's path, or an empty one where neither could be written.
+  // shows them, as the file `name`: into `folder`, or into `fallback` where `folder` cannot take
+  // it (`refused` then tells Windows' error). Returns the file's path, or an empty one where
+  // neither could be written.
   std::wstring Write(const std::wstring& folder, const std::wstring& fallback,
-                     const std::wstring& name) const;
+                     const std::wstring& name, unsigned long& refused) const;
 
  private:
   std::vector<std::wstring> lines_;

@@ -33,13 +33,38 @@ const SeenWindow* TheMessage(const PressOutcome& press) {
 }
 
 std::wstring Described(const SeenWindow& window) {
-  if (!window.IsMessageBox()) {
-    return L"a window of class " + Quoted(window.className) + L" captioned " +
-           Quoted(window.caption);
+  if (window.cameAndWent) {
+    return window.parts.className.empty()
+               ? std::wstring(L"a window that came and went before it could be read")
+               : L"a window of class " + Quoted(window.parts.className) +
+                     L" that came and went before it could be read";
   }
-  return L"a message box captioned " + Quoted(window.caption) + L" saying " + Quoted(window.text) +
-         (window.icon ? L" with an icon" : L" with no icon");
+  return DescribedBox(window.parts) +
+         (window.wentByItself ? L", which went by itself before a user could have read it" : L"");
 }
+
+namespace {
+// What keeps the press's one window from being one of its messages, as its user would see it.
+std::vector<std::wstring> NotItsMessage(const PressOutcome& press, const SeenWindow& window) {
+  if (window.cameAndWent) return {L"it came and went before it could be read"};
+  if (window.wentByItself)
+    return {L"where the program's message stays until its user dismisses it"};
+  const std::wstring& said = window.parts.texts.empty() ? L"" : window.parts.texts[0];
+  const wchar_t* message = said == kTestInVMware ? kTestInVMware : kFound;
+  return NotTheMessageBox(window.parts, press.form, press.title, message);
+}
+
+std::wstring Processes(const std::vector<JobProcess>& processes) {
+  std::wstring told;
+  for (const JobProcess& started : processes) {
+    told += (told.empty() ? L"" : L"; ") +
+            (started.name.empty() ? std::wstring(L"a program") : Quoted(started.name)) +
+            L" (process " + std::to_wstring(started.id) + L")" +
+            (started.running ? L", which it left running" : L"");
+  }
+  return told;
+}
+}  // namespace
 
 PressVerdict JudgePress(const PressOutcome& press) {
   if (!press.started)
@@ -61,11 +86,9 @@ PressVerdict JudgePress(const PressOutcome& press) {
     return Failed(L"it did not come back from the press and stopped answering within " +
                   press.ranOut);
   }
-  const SeenWindow* message = TheMessage(press);
-  const bool sound = press.windows.empty() ||
-                     (message && (message->text == kFound || message->text == kTestInVMware) &&
-                      message->caption == press.title && !message->icon);
-  if (!sound) {
+  std::vector<std::wstring> faults;
+  if (press.windows.size() == 1) faults = NotItsMessage(press, press.windows[0]);
+  if (press.windows.size() > 1 || !faults.empty()) {
     std::vector<std::wstring> named;
     for (const SeenWindow& window : press.windows) named.push_back(Described(window));
     std::wstring told = press.windows.size() == 1
@@ -74,8 +97,18 @@ PressVerdict JudgePress(const PressOutcome& press) {
     if (press.windows.size() > 1) {
       for (size_t i = 0; i < named.size(); ++i) told += (i ? L"; " : L"") + named[i];
     }
-    return Failed(told + L", where a press shows at most one message box of its own, captioned " +
-                  Quoted(press.title) + L", with no icon");
+    std::wstring why;
+    for (const std::wstring& fault : faults) why += (why.empty() ? L" (" : L"; ") + fault;
+    if (!why.empty()) why += L")";
+    return Failed(told + why +
+                  L", where a press shows nothing or one message box of its own: the system's, "
+                  L"owned by its window, captioned " +
+                  Quoted(press.title) + L", saying one of its messages, with " +
+                  Quoted(SystemOkText()) + L" alone and no icon");
+  }
+  if (!press.processes.empty()) {
+    return Failed(L"it started " + Processes(press.processes) +
+                  L", where a press starts no program");
   }
   if (press.lingered) return Failed(L"what it showed did not go within " + press.ranOut);
   if (!press.ended)
@@ -84,9 +117,10 @@ PressVerdict JudgePress(const PressOutcome& press) {
     return Failed(L"it ended with status " + StatusText(press.exitCode) +
                   L" when its window was closed");
   }
-  return {Judged::Passed,
-          message ? L"showed " + Quoted(message->text) + L" captioned " + Quoted(message->caption)
-                  : L"showed no message"};
+  const SeenWindow* message = TheMessage(press);
+  return {Judged::Passed, message ? L"showed " + Quoted(message->parts.texts[0]) + L" captioned " +
+                                        Quoted(message->parts.caption)
+                                  : L"showed no message"};
 }
 
 const wchar_t* ExpectedMessageFor(const std::string& text) {
@@ -127,15 +161,15 @@ PressVerdict JudgeRealDrivePress(const PressOutcome& press, const ReferenceAnswe
                     AnswerShown(reference) + L", for which the text rule gives " +
                     Quoted(expected));
     }
-    if (message->text != expected) {
-      return Failed(L"showed " + Quoted(message->text) + L", where the text rule gives " +
+    if (message->parts.texts[0] != expected) {
+      return Failed(L"showed " + Quoted(message->parts.texts[0]) + L", where the text rule gives " +
                     Quoted(expected) + L" for what drive 0 answered, " + AnswerShown(reference));
     }
   }
   const wchar_t* byIdentity =
       identity.answered ? ExpectedMessageFor(AsInquiryText(identity)) : nullptr;
-  if (byIdentity && message && message->text != byIdentity) {
-    return Failed(L"showed " + Quoted(message->text) +
+  if (byIdentity && message && message->parts.texts[0] != byIdentity) {
+    return Failed(L"showed " + Quoted(message->parts.texts[0]) +
                   L", which contradicts the identity Windows' storage query reports (" +
                   Quoted(byIdentity) + L" by the text rule)");
   }

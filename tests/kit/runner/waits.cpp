@@ -4,6 +4,9 @@ namespace {
 Wait Scaled(const wchar_t* name, DWORD seconds, DWORD scale) {
   return {name, seconds * scale * 1000};
 }
+Wait ScaledMs(const wchar_t* name, DWORD ms, DWORD scale) {
+  return {name, ms * scale};
+}
 }  // namespace
 
 Waits ScaledWaits(DWORD scale, DWORD answerSeconds) {
@@ -11,7 +14,8 @@ Waits ScaledWaits(DWORD scale, DWORD answerSeconds) {
   waits.scale = scale;
   waits.window = Scaled(L"the window wait", 30, scale);
   waits.answer = Scaled(L"the answer time", answerSeconds, scale);
-  waits.late = Scaled(L"the late-window wait", 2, scale);
+  waits.late = Scaled(L"the late-window wait", 5, scale);
+  waits.reading = ScaledMs(L"the reading time", 500, scale);
   waits.dismissal = Scaled(L"the dismissal wait", 10, scale);
   waits.responsive = Scaled(L"the answering-again wait", 60, scale);
   waits.close = Scaled(L"the close wait", 15, scale);
@@ -22,8 +26,11 @@ Waits ScaledWaits(DWORD scale, DWORD answerSeconds) {
 
 std::wstring WaitText(const Wait& wait) {
   const DWORD seconds = wait.ms / 1000;
-  const std::wstring length = seconds >= 120 && seconds % 60 == 0
-                                  ? std::to_wstring(seconds / 60) + L" minutes"
-                                  : std::to_wstring(seconds) + L" s";
+  std::wstring length = seconds >= 120 && seconds % 60 == 0
+                            ? std::to_wstring(seconds / 60) + L" minutes"
+                            : std::to_wstring(seconds) + L" s";
+  if (wait.ms % 1000) {
+    length = std::to_wstring(seconds) + L"." + std::to_wstring(wait.ms % 1000 / 100) + L" s";
+  }
   return length + L" (" + wait.name + L")";
 }

@@ -1,5 +1,7 @@
 #include "window_watch.h"
 
+#include <tlhelp32.h>
+
 namespace {
 // The hook's callback has no argument of its own: the watch of this thread.
 thread_local WindowWatch* current = nullptr;
@@ -10,24 +12,37 @@ std::wstring ClassOf(HWND window) {
   return name;
 }
 
-struct Parts {
-  std::wstring text;
-  bool icon = false;
-};
-
-BOOL CALLBACK ReadPart(HWND child, LPARAM lParam) {
-  auto* parts = reinterpret_cast<Parts*>(lParam);
-  if (!IsWindowVisible(child) || lstrcmpiW(ClassOf(child).c_str(), L"Static") != 0) return TRUE;
-  if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-    // A message box keeps its icon's place even without one: only one it holds is shown.
-    DWORD_PTR icon = 0;
-    if (SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 1000, &icon) && icon) {
-      parts->icon = true;
+// The windows Windows itself makes for every program's thread and never shows: its input
+// method's.
+// The process of a thread, for a window that was gone before its news came.
+DWORD ProcessOfThread(DWORD threadId) {
+  using ProcessIdOfThread = DWORD(WINAPI*)(HANDLE);
+  static const auto lookUp = reinterpret_cast<ProcessIdOfThread>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetProcessIdOfThread")));
+  DWORD processId = 0;
+  if (lookUp) {
+    if (HANDLE thread =
+            OpenThread(0x0800 /* THREAD_QUERY_LIMITED_INFORMATION */, FALSE, threadId)) {
+      processId = lookUp(thread);
+      CloseHandle(thread);
     }
-  } else if (parts->text.empty()) {
-    parts->text = WindowTextOf(child);
   }
-  return TRUE;
+  if (processId) return processId;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more && !processId;
+       more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32ThreadID == threadId) processId = entry.th32OwnerProcessID;
+  }
+  CloseHandle(snapshot);
+  return processId;
+}
+
+bool NeverShownBySystem(const std::wstring& className) {
+  return lstrcmpiW(className.c_str(), L"IME") == 0 ||
+         lstrcmpiW(className.c_str(), L"MSCTFIME UI") == 0;
 }
 }  // namespace
 
@@ -50,30 +65,65 @@ WindowWatch::~WindowWatch() {
   if (current == this) current = nullptr;
 }
 
-void CALLBACK WindowWatch::OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child,
-                                   DWORD, DWORD) {
-  if (current && window && object == OBJID_WINDOW && child == CHILDID_SELF) {
-    current->Consider(window);
+void CALLBACK WindowWatch::OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
+                                   DWORD thread, DWORD time) {
+  if (!current || !window || object != OBJID_WINDOW || child != CHILDID_SELF) return;
+  if (event == EVENT_OBJECT_SHOW) current->showsAreTold_ = true;
+  if (event == EVENT_OBJECT_CREATE || event == EVENT_OBJECT_SHOW) {
+    current->Consider(window, event == EVENT_OBJECT_SHOW, thread, time);
   }
 }
 
 BOOL CALLBACK WindowWatch::OnTopLevel(HWND window, LPARAM self) {
-  reinterpret_cast<WindowWatch*>(self)->Consider(window);
+  reinterpret_cast<WindowWatch*>(self)->Consider(window, false, 0, GetTickCount());
   return TRUE;
 }
 
-void WindowWatch::Consider(HWND window) {
-  if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return;  // not a top-level window
-  DWORD processId = 0;
-  GetWindowThreadProcessId(window, &processId);
-  if (!belongs_(processId)) return;
-  for (HWND known : made_) {
-    if (known == window) return;
+void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime) {
+  for (Told& known : made_) {
+    if (known.handle == window) {
+      known.shownEvent = known.shownEvent || shownEvent;
+      return;
+    }
   }
   for (const SeenWindow& seen : shown_) {
     if (seen.handle == window) return;
   }
-  made_.push_back(window);
+  DWORD processId = 0;
+  const DWORD windowThread = GetWindowThreadProcessId(window, &processId);
+  const bool exists = windowThread != 0;
+  if (exists && GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return;  // a control
+  if (!exists) {
+    // Gone before its news came: whose it was, its thread tells. The news of a window's
+    // controls may come only once they have gone (Wine's message box makes a button of every
+    // kind and destroys those it does not use; a box that goes at once takes its controls
+    // with it): what its thread made while the last window it made since the mark was still
+    // there, or before it was seen gone, is taken for a control of that window.
+    processId = threadId ? ProcessOfThread(threadId) : 0;
+    for (size_t i = tops_.size(); i > 0; --i) {
+      const Top& top = tops_[i - 1];
+      if (top.threadId != threadId) continue;
+      const DWORD until = top.goneAt ? top.goneAt : top.aliveAt;
+      if (top.afterMark && static_cast<LONG>(eventTime - until) <= 0) return;
+      break;
+    }
+  }
+  if (!processId || !belongs_(processId)) return;
+  if (exists) tops_.push_back({window, windowThread, marked_, GetTickCount(), 0});
+  Told told;
+  told.handle = window;
+  told.processId = processId;
+  told.className = exists ? ClassOf(window) : L"";
+  told.shownEvent = shownEvent;
+  made_.push_back(told);
+}
+
+bool WindowWatch::CameAndWent(const Told& told) const {
+  if (told.beforeMark) return false;
+  // Where Windows tells each showing, only what it told as shown was shown; Wine tells none,
+  // and then every window but those the system never shows may have been.
+  if (showsAreTold_) return told.shownEvent;
+  return !NeverShownBySystem(told.className);
 }
 
 void WindowWatch::ReadWhatIsVisible() {
@@ -81,33 +131,50 @@ void WindowWatch::ReadWhatIsVisible() {
   // looked for too.
   EnumWindows(OnTopLevel, reinterpret_cast<LPARAM>(this));
   for (size_t i = 0; i < made_.size();) {
-    const HWND window = made_[i];
-    if (!IsWindow(window)) {
-      made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
-    }
-    if (!IsWindowVisible(window)) {
+    const Told told = made_[i];
+    if (IsWindow(told.handle) && !IsWindowVisible(told.handle)) {
       ++i;
       continue;
     }
     SeenWindow seen;
-    seen.handle = window;
-    GetWindowThreadProcessId(window, &seen.processId);
-    seen.className = ClassOf(window);
-    seen.caption = WindowTextOf(window);
-    Parts parts;
-    EnumChildWindows(window, ReadPart, reinterpret_cast<LPARAM>(&parts));
-    seen.text = parts.text;
-    seen.icon = parts.icon;
-    shown_.push_back(seen);
+    seen.handle = told.handle;
+    seen.processId = told.processId;
+    if (IsWindow(told.handle)) {
+      seen.parts = ReadBox(told.handle);
+    } else {
+      seen.cameAndWent = true;
+      seen.parts.className = told.className;
+    }
+    // A box that went at once takes its controls with it, each told as a window gone before
+    // its news came: it is told once.
+    const bool sameGoneBox =
+        seen.cameAndWent && told.className.empty() && !shown_.empty() && shown_.back().cameAndWent;
+    if ((!seen.cameAndWent || CameAndWent(told)) && !sameGoneBox) shown_.push_back(seen);
     made_.erase(made_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 }
 
 void WindowWatch::Refresh() {
+  // Where each window told stands as the news about to be taken was made: there still, or
+  // seen gone.
+  const DWORD now = GetTickCount();
+  for (Top& top : tops_) {
+    if (top.goneAt) continue;
+    if (IsWindow(top.handle)) {
+      top.aliveAt = now;
+    } else {
+      top.goneAt = now;
+    }
+  }
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   ReadWhatIsVisible();
+}
+
+void WindowWatch::Mark() {
+  Refresh();
+  for (Told& told : made_) told.beforeMark = true;
+  marked_ = true;
 }
 
 bool WindowWatch::WaitUntil(DWORD waitMs, const std::function<bool()>& done) {

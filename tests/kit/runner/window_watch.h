@@ -1,7 +1,8 @@
 // The top-level windows of a pressed program, each told as it comes: an out-of-context WinEvent
 // hook tells each window as it is made and as it is shown (Wine tells only the first), and each
-// is read once it is visible: its class, caption, text and whether it shows an icon. The hook's
-// news comes through this thread's messages, which every wait here takes.
+// is read once it is visible (tests/message_box.h). A window that was gone before it could be
+// read is told too, as one that came and went. The hook's news comes through this thread's
+// messages, which every wait here takes.
 #pragma once
 
 #include <windows.h>
@@ -10,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/message_box.h"
+
 struct SeenWindow {
   HWND handle = nullptr;
   DWORD processId = 0;
-  std::wstring className;
-  std::wstring caption;
-  std::wstring text;  // a message box's message: its text that is not its icon
-  bool icon = false;  // it shows an icon
-  bool IsMessageBox() const { return className == L"#32770"; }
+  BoxParts parts;
+  // Gone before it could be read: only its class is known, where even that could be read.
+  bool cameAndWent = false;
+  // Read, and gone by itself before the runner dismissed it, as no user could have read it.
+  bool wentByItself = false;
+  bool IsMessageBox() const { return !cameAndWent && parts.className == L"#32770"; }
 };
 
 // A window's text, whatever its length.
@@ -36,18 +40,42 @@ class WindowWatch {
   bool WaitUntil(DWORD waitMs, const std::function<bool()>& done);
   // Takes the hook's news and reads what is visible now.
   void Refresh();
-  // Every window seen visible so far, in the order it became so.
+  // From here on, a window made before now that goes without being seen is not told: the
+  // windows a program makes and never shows (its input method's) go with it at its end.
+  void Mark();
+  // Every window seen visible so far, and every one that came and went since the mark, in the
+  // order each was seen.
   const std::vector<SeenWindow>& Shown() const { return shown_; }
 
  private:
+  struct Told {
+    HWND handle = nullptr;
+    DWORD processId = 0;
+    std::wstring className;   // as it was when told; empty where it was gone already
+    bool shownEvent = false;  // the hook told it was shown
+    bool beforeMark = false;
+  };
   static void CALLBACK OnEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
                                LONG child, DWORD thread, DWORD time);
   static BOOL CALLBACK OnTopLevel(HWND window, LPARAM self);
-  void Consider(HWND window);
+  void Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime);
   void ReadWhatIsVisible();
+  bool CameAndWent(const Told& told) const;
 
   std::function<bool(DWORD)> belongs_;
   HWINEVENTHOOK hook_ = nullptr;
-  std::vector<HWND> made_;  // told, not yet seen visible
+  bool showsAreTold_ = false;  // the hook has told a window's showing: Windows does, Wine not
+  std::vector<Told> made_;     // told, not yet seen visible
+  // Every top-level window told while it was there: by whose thread, whether since the mark,
+  // when it was last seen there, and when first seen gone (0 while it is there).
+  struct Top {
+    HWND handle;
+    DWORD threadId;
+    bool afterMark;
+    DWORD aliveAt;
+    DWORD goneAt;
+  };
+  std::vector<Top> tops_;
+  bool marked_ = false;
   std::vector<SeenWindow> shown_;
 };

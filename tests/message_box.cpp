@@ -1,0 +1,130 @@
+#include "message_box.h"
+
+namespace {
+std::wstring BoxTextOf(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
+  return text;
+}
+
+std::wstring BoxClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::wstring BoxQuoted(const std::wstring& text) {
+  return L"\"" + text + L"\"";
+}
+
+struct Reading {
+  HWND box;
+  BoxParts* parts;
+};
+
+BOOL CALLBACK ReadControl(HWND control, LPARAM lParam) {
+  const auto* reading = reinterpret_cast<Reading*>(lParam);
+  // Only what the user can see: Wine's box holds a hidden button of every kind.
+  if (!IsWindowVisible(control)) return TRUE;
+  BoxParts& parts = *reading->parts;
+  const std::wstring name = BoxClassOf(control);
+  if (lstrcmpiW(name.c_str(), L"Static") == 0) {
+    if ((GetWindowLongW(control, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      // A message box keeps its icon's place even without one: only one it holds is shown.
+      DWORD_PTR icon = 0;
+      if (SendMessageTimeoutW(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 1000, &icon) && icon) {
+        parts.icon = true;
+      }
+    } else {
+      const std::wstring text = BoxTextOf(control);
+      if (!text.empty()) parts.texts.push_back(text);
+    }
+  } else if (lstrcmpiW(name.c_str(), L"Button") == 0) {
+    parts.buttons.push_back({GetDlgCtrlID(control), BoxTextOf(control)});
+  } else {
+    parts.others.push_back(name);
+  }
+  return TRUE;
+}
+
+std::wstring ButtonNames(const std::vector<BoxButton>& buttons) {
+  std::wstring names;
+  for (const BoxButton& button : buttons) {
+    names += (names.empty() ? L"" : L", ") + BoxQuoted(button.text);
+  }
+  return names;
+}
+}  // namespace
+
+BoxParts ReadBox(HWND window) {
+  BoxParts parts;
+  parts.className = BoxClassOf(window);
+  parts.caption = BoxTextOf(window);
+  parts.owner = GetWindow(window, GW_OWNER);
+  parts.ownerTakesInput = parts.owner && IsWindowEnabled(parts.owner);
+  Reading reading{window, &parts};
+  EnumChildWindows(window, ReadControl, reinterpret_cast<LPARAM>(&reading));
+  return parts;
+}
+
+std::wstring SystemOkText() {
+  // User32's own names for a message box's buttons, in the system's language; looked up, since
+  // no header declares it before Windows Vista's SDK.
+  using GetString = LPCWSTR(WINAPI*)(UINT);
+  const auto get = reinterpret_cast<GetString>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "MB_GetString")));
+  const LPCWSTR ok = get ? get(IDOK - 1) : nullptr;
+  return ok && *ok ? ok : L"OK";
+}
+
+std::vector<std::wstring> NotTheMessageBox(const BoxParts& box, HWND owner,
+                                           const std::wstring& caption, const std::wstring& text) {
+  std::vector<std::wstring> faults;
+  if (box.className != L"#32770") {
+    faults.push_back(L"it is a window of class " + BoxQuoted(box.className) +
+                     L", not the system's message box");
+  }
+  if (box.caption != caption) faults.push_back(L"it is captioned " + BoxQuoted(box.caption));
+  if (box.texts.size() != 1 || box.texts[0] != text) {
+    std::wstring said;
+    for (const std::wstring& shown : box.texts)
+      said += (said.empty() ? L"" : L", ") + BoxQuoted(shown);
+    faults.push_back(box.texts.empty() ? std::wstring(L"it says nothing") : L"it says " + said);
+  }
+  if (box.buttons.size() != 1 || box.buttons[0].id != IDOK ||
+      box.buttons[0].text != SystemOkText()) {
+    faults.push_back(box.buttons.empty() ? std::wstring(L"it has no button")
+                                         : L"it has the buttons " + ButtonNames(box.buttons) +
+                                               L", not " + BoxQuoted(SystemOkText()) + L" alone");
+  }
+  for (const std::wstring& other : box.others) {
+    faults.push_back(L"it shows a control of class " + BoxQuoted(other));
+  }
+  if (box.icon) faults.push_back(L"it shows an icon");
+  if (!box.owner) {
+    faults.push_back(L"it is owned by no window, so its window takes input under it");
+  } else if (box.owner != owner) {
+    faults.push_back(L"it is owned by another window than the program's");
+  } else if (box.ownerTakesInput) {
+    faults.push_back(L"its window takes input while it shows");
+  }
+  return faults;
+}
+
+std::wstring DescribedBox(const BoxParts& box) {
+  std::wstring said;
+  for (const std::wstring& text : box.texts) said += (said.empty() ? L"" : L", ") + BoxQuoted(text);
+  if (box.className != L"#32770") {
+    return L"a window of class " + BoxQuoted(box.className) + L" captioned " +
+           BoxQuoted(box.caption) + (said.empty() ? L"" : L" saying " + said);
+  }
+  std::wstring described = L"a message box captioned " + BoxQuoted(box.caption) + L" saying " +
+                           (said.empty() ? std::wstring(L"nothing") : said) +
+                           (box.icon ? L" with an icon" : L" with no icon");
+  if (box.buttons.size() != 1 || box.buttons[0].id != IDOK) {
+    described += box.buttons.empty() ? std::wstring(L", no button")
+                                     : L", the buttons " + ButtonNames(box.buttons);
+  }
+  return described;
+}
