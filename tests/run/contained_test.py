@@ -26,6 +26,8 @@ import threading
 import time
 import uuid
 
+from run_marks import marked
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTAINED = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "contained.py")
 scratch = os.path.abspath(sys.argv[1])
@@ -35,20 +37,6 @@ faults = []
 def fault(case, text):
     print(f"FAULT: {case}: {text}", flush=True)
     faults.append(text)
-
-
-def marked(mark):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                if mark.encode() in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            continue
-    return found
 
 
 class Run:
@@ -93,10 +81,9 @@ class Run:
         time.sleep(0.5)
         # What is left holds the output's pipe open: ended first, so that its reader ends.
         left = []
-        for pid in marked(self.mark):
+        for pid, name in marked(self.mark):
+            left.append(f"{name} ({pid})")
             try:
-                with open(f"/proc/{pid}/comm") as comm:
-                    left.append(f"{comm.read().strip()} ({pid})")
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
@@ -109,6 +96,20 @@ class Run:
         if any(line.startswith("Traceback") for line in self.lines):
             fault(case, "contained.py ended with an exception")
         return status
+
+
+def ctrl_c_again_and_again(run, most):
+    """SIGINT to the run's process group every tenth of a second until it ends (at most `most`
+    times); how many were sent."""
+    again = 0
+    while run.process.poll() is None and again < most:
+        time.sleep(0.1)
+        try:
+            os.killpg(run.process.pid, signal.SIGINT)
+            again += 1
+        except ProcessLookupError:
+            break
+    return again
 
 
 def told_in_order():
@@ -145,14 +146,7 @@ def stopped_again_and_again():
     os.killpg(run.process.pid, signal.SIGINT)
     if not run.wait_for("Stopped by SIGINT"):
         fault(case, "contained.py did not say it was stopped")
-    again = 0
-    while run.process.poll() is None and again < 100:
-        time.sleep(0.1)
-        try:
-            os.killpg(run.process.pid, signal.SIGINT)
-            again += 1
-        except ProcessLookupError:
-            break
+    again = ctrl_c_again_and_again(run, 100)
     print(f"{case}: Ctrl+C {again} times more while the run ended", flush=True)
     before = len(faults)
     status = run.end(case)
@@ -170,14 +164,7 @@ def stopped_while_it_sweeps():
               'exit 4\n')
     if not run.wait_for("the command ends"):
         fault(case, "the command did not come up")
-    again = 0
-    while run.process.poll() is None and again < 150:
-        time.sleep(0.1)
-        try:
-            os.killpg(run.process.pid, signal.SIGINT)
-            again += 1
-        except ProcessLookupError:
-            break
+    again = ctrl_c_again_and_again(run, 150)
     print(f"{case}: Ctrl+C {again} times while the run was swept", flush=True)
     status = run.end(case)
     if status != 4:

@@ -33,6 +33,8 @@ import tempfile
 import time
 import uuid
 
+from run_marks import marked
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SESSION = os.path.join(SOURCE, "cmake", "wine-session.sh")
@@ -50,23 +52,6 @@ faults = []
 def fault(text):
     print("FAULT:", text, flush=True)
     faults.append(text)
-
-
-def marked(mark):
-    """The processes whose environment holds this run's mark, with their names."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/environ", "rb") as environ:
-                if mark.encode() not in environ.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{entry}/comm") as comm:
-                found.append((int(entry), comm.read().strip()))
-        except OSError:
-            continue
-    return found
 
 
 def programs_up(mark):

@@ -1,5 +1,6 @@
 #include "press.h"
 
+#include <functional>
 #include <vector>
 
 #include "environment_block.h"
@@ -255,57 +256,19 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
 }
 
 namespace {
-struct AsAUser {
-  const std::wstring* program;
-  const Waits* waits;
-  PressOutcome outcome;
-};
-
-DWORD WINAPI PressAsAUser(void* argument) {
-  auto* press = static_cast<AsAUser*>(argument);
-  press->outcome = PressOnce(*press->program, *press->waits, false);
+DWORD WINAPI RunWork(void* work) {
+  (*static_cast<std::function<void()>*>(work))();
   return 0;
 }
-}  // namespace
 
-Presses PressAsAUserAndWatched(const std::wstring& program, const Waits& waits) {
-  Presses presses;
-  // Side by side, each on a thread of its own, whose messages bring its own windows' news.
-  AsAUser asAUser{&program, &waits, {}};
-  HANDLE thread = CreateThread(nullptr, 0, PressAsAUser, &asAUser, 0, nullptr);
-  presses.watched = PressOnce(program, waits, true);
-  if (thread) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  } else {
-    PressAsAUser(&asAUser);
-  }
-  presses.asAUser = asAUser.outcome;
-  return presses;
-}
-
-namespace {
-struct PressOfOne {
-  const std::wstring* program;
-  const Waits* waits;
-  Presses presses;
-};
-
-DWORD WINAPI PressBoth(void* argument) {
-  auto* press = static_cast<PressOfOne*>(argument);
-  press->presses = PressAsAUserAndWatched(*press->program, *press->waits);
-  return 0;
-}
-}  // namespace
-
-std::vector<Presses> PressAll(const std::vector<std::wstring>& programs, const Waits& waits) {
-  std::vector<PressOfOne> presses;
-  for (const std::wstring& program : programs) presses.push_back({&program, &waits, {}});
+// Runs each of `works` on a thread of its own, all side by side, and waits for them all; in
+// turn where no thread can be had. A press's windows' news comes to the thread that watches
+// them, so each press needs one of its own.
+void SideBySide(std::vector<std::function<void()>>& works) {
   std::vector<HANDLE> threads;
-  for (PressOfOne& press : presses) {
-    HANDLE thread = CreateThread(nullptr, 0, PressBoth, &press, 0, nullptr);
-    // Where no thread can be had, in turn.
-    if (!thread) PressBoth(&press);
+  for (std::function<void()>& work : works) {
+    HANDLE thread = CreateThread(nullptr, 0, RunWork, &work, 0, nullptr);
+    if (!thread) work();
     threads.push_back(thread);
   }
   for (HANDLE thread : threads) {
@@ -313,7 +276,24 @@ std::vector<Presses> PressAll(const std::vector<std::wstring>& programs, const W
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
   }
-  std::vector<Presses> outcomes;
-  for (const PressOfOne& press : presses) outcomes.push_back(press.presses);
+}
+}  // namespace
+
+Presses PressAsAUserAndWatched(const std::wstring& program, const Waits& waits) {
+  Presses presses;
+  std::vector<std::function<void()>> works = {
+      [&] { presses.asAUser = PressOnce(program, waits, false); },
+      [&] { presses.watched = PressOnce(program, waits, true); }};
+  SideBySide(works);
+  return presses;
+}
+
+std::vector<Presses> PressAll(const std::vector<std::wstring>& programs, const Waits& waits) {
+  std::vector<Presses> outcomes(programs.size());
+  std::vector<std::function<void()>> works;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    works.push_back([&, i] { outcomes[i] = PressAsAUserAndWatched(programs[i], waits); });
+  }
+  SideBySide(works);
   return outcomes;
 }
