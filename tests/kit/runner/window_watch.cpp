@@ -101,8 +101,11 @@ void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD e
     // there, or before it was seen gone, is taken for a control of that window.
     processId = threadId ? ProcessOfThread(threadId) : 0;
     for (size_t i = tops_.size(); i > 0; --i) {
-      const Top& top = tops_[i - 1];
+      Top& top = tops_[i - 1];
       if (top.threadId != threadId) continue;
+      // A window there now was there when its thread made this one: where the news lags behind
+      // (a busy machine), the time it was last seen there is older than the controls it made.
+      if (!top.goneAt && IsWindow(top.handle)) top.aliveAt = GetTickCount();
       const DWORD until = top.goneAt ? top.goneAt : top.aliveAt;
       if (top.afterMark && static_cast<LONG>(eventTime - until) <= 0) return;
       break;
