@@ -42,6 +42,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -134,6 +135,11 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=3600)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    if not output.strip():
+        # Wine's own complaints, when the kit did not even start, say why.
+        print(f"run-tests.cmd in {folder} printed nothing and ended with status "
+              f"{done.returncode}; what went to its errors: "
+              f"{done.stderr.decode('utf-8', 'replace').strip() or 'nothing'}", flush=True)
     return done.returncode, output
 
 
@@ -859,6 +865,11 @@ def main():
         raise SystemExit(f"no case {case}: one of {', '.join(CASES)}")
     if not os.path.exists(kit_zip):
         raise SystemExit(f"{kit_zip} is missing: `make windows-kit` makes it")
+    # A part of a case that runs in a thread of its own and stops on an exception has not shown
+    # what it was to show: that is a fault, not a pass.
+    threading.excepthook = lambda args: fault(
+        f"a part of the case stopped on {args.exc_type.__name__}: {args.exc_value}\n" +
+        "".join(traceback.format_exception(args.exc_type, args.exc_value, args.exc_traceback)))
     global prefix
     prefix = f"prefix-kit-{case}{DPI_SUFFIX.get(case, '')}"
     subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build,
