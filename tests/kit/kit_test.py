@@ -135,11 +135,12 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=3600)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-    if not output.strip():
-        # Wine's own complaints, when the kit did not even start, say why.
-        print(f"run-tests.cmd in {folder} printed nothing and ended with status "
-              f"{done.returncode}; what went to its errors: "
-              f"{done.stderr.decode('utf-8', 'replace').strip() or 'nothing'}", flush=True)
+    errors = done.stderr.decode("utf-8", "replace").strip()
+    if errors or not output.strip():
+        # Wine's own complaints say why where a program did not start.
+        print(f"run-tests.cmd {' '.join(steps)} in {folder} ended with status {done.returncode}, "
+              f"having printed {len(output)} characters; its errors: {errors or 'none'}",
+              flush=True)
     return done.returncode, output
 
 
@@ -383,7 +384,11 @@ PRESSES = [
      "a second box only where no debugger watches it"),
     ("late_box", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
      "a box two and a half seconds after the message"),
-    ("second_process", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
+    # The two processes show their boxes at once: either may be seen first.
+    ("second_process", "FAILED", ('with no icon; a message box captioned "Error" saying "Error"',
+                                  'it showed 2 windows: a message box captioned "Error" saying '
+                                  f'"Error" with no icon; a message box captioned "Kelvorn" '
+                                  f'saying "{SHOWN}" with no icon'),
      "a box of a second process of the program's"),
     ("left_process", "FAILED", 'it started "Kelvorn.exe" (process ',
      "a process left behind to show a box later"),
