@@ -94,10 +94,19 @@ RunningProgram::RunningProgram(const std::wstring& path,
   // The window is waited for itself: WaitForInputIdle was seen in the real-disk guest to return
   // only at its time limit, however soon the window was up.
   const DWORD started = GetTickCount();
+  // A program that ended first has no window to wait for, and how it ended says why.
+  bool ended = false;
   WaitUntil(windowWaitMs, [&] {
     mainWindow_ = TopLevelWindowOf(process_.dwProcessId, windowClass.c_str());
-    return mainWindow_ != nullptr;
+    ended = !mainWindow_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+    return mainWindow_ != nullptr || ended;
   });
+  if (ended) {
+    DWORD status = 0;
+    GetExitCodeProcess(process_.hProcess, &status);
+    std::fwprintf(stderr, L"%ls ended with status 0x%08lX before its window came up\n",
+                  path.c_str(), status);
+  }
   if (mainWindow_) {
     // The window's thread has taken every message sent before this one: it is made and shown.
     const DWORD waited = GetTickCount() - started;
