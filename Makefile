@@ -3,6 +3,9 @@
         verify-release clean packages
 
 JOBS ?= $(shell nproc)
+# No Python run from here writes its byte code beside its script: the tests copy the tree while
+# other tests run Python, and a file half written there would be copied half.
+export PYTHONDONTWRITEBYTECODE := 1
 
 all: build
 

@@ -129,24 +129,35 @@ def without_signature(program, work, name):
 KEPT_BUILDS = os.environ.get("KELVORN_VERIFY_BUILDS")
 
 
-def kept_name(commit, arch, environment):
+def kept_name(folder, commit, arch, environment):
+    """Where the build of a commit for one width, made in this environment, is kept in folder."""
     key = "\n".join([commit, arch, environment.get("SOURCE_DATE_EPOCH", "")] +
                     [f"{package} {version}" for package, version in
                      sorted(toolchain_packages().items())])
-    return os.path.join(KEPT_BUILDS, hashlib.sha256(key.encode()).hexdigest() + ".exe")
+    return os.path.join(folder, hashlib.sha256(key.encode()).hexdigest() + ".exe")
+
+
+def build_environment(fields):
+    """The environment the programs of a download are built again in: SOURCE_DATE_EPOCH as its
+    BUILDINFO names it, and otherwise unset."""
+    environment = dict(os.environ)
+    environment.pop("SOURCE_DATE_EPOCH", None)
+    if "Source-Date-Epoch" in fields:
+        environment["SOURCE_DATE_EPOCH"] = fields["Source-Date-Epoch"]
+    return environment
 
 
 def kept_build(commit, arch, environment):
-    if not KEPT_BUILDS or not os.path.exists(kept_name(commit, arch, environment)):
+    if not KEPT_BUILDS or not os.path.exists(kept_name(KEPT_BUILDS, commit, arch, environment)):
         return None
     print(f"{arch}: the build of commit {commit} kept in {KEPT_BUILDS}")
-    return open(kept_name(commit, arch, environment), "rb").read()
+    return open(kept_name(KEPT_BUILDS, commit, arch, environment), "rb").read()
 
 
 def keep_build(commit, arch, environment, built):
     if KEPT_BUILDS:
         os.makedirs(KEPT_BUILDS, exist_ok=True)
-        with open(kept_name(commit, arch, environment), "wb") as out:
+        with open(kept_name(KEPT_BUILDS, commit, arch, environment), "wb") as out:
             out.write(built)
 
 
@@ -179,10 +190,7 @@ def main():
         print(f"BUILDINFO says the programs were built from changes not committed to {commit}: "
               "this commit alone need not make them.")
 
-    environment = dict(os.environ)
-    environment.pop("SOURCE_DATE_EPOCH", None)
-    if "Source-Date-Epoch" in fields:
-        environment["SOURCE_DATE_EPOCH"] = fields["Source-Date-Epoch"]
+    environment = build_environment(fields)
     work = tempfile.mkdtemp(prefix="kelvorn-verify-")
     try:
         tree = os.path.join(work, "source")

@@ -3,13 +3,22 @@
 // inside a virtual machine whose disks answer through real storage stacks, with a plan of one
 // line per run, tab-separated:
 //
-//   name  program (a Windows path)  expectation (found, test-in-vmware or none)  ...
+//   name  program (a Windows path)  expectation (found, test-in-vmware or none)  stack  ...
 //
-// (The further columns are the guest's: the disk to point drive 0 at, and the DLLs planted beside
-// the program.)
+// (The stack is the disk's: scsi, ata, virtio-blk or none; the further columns are the guest's:
+// the disk to point drive 0 at, and the DLLs planted beside the program.)
 //
 // Before each run the driver asks the guest to point drive 0 at that run's disk: it writes the
 // run's name to `want` in the switch folder and waits until `ready` names it back.
+//
+// Runs of one program on disks of one storage stack that follow each other in the plan press one
+// window of it, each on its own disk: the program opens the drive anew at each press, and in
+// the guest a program's start is most of a run's time. The last of them closes the window,
+// which must end the program with exit code 0; a run that fails ends the program, and the next
+// run starts it anew. A window does not cross stacks: under Wine a process that has sent its
+// request through one stack sends none to a disk of another (a window that had pressed a SCSI
+// disk sent nothing to the SATA disk pressed next), which Windows, whose drive 0 does not
+// change under a running program, never meets.
 //
 //   KELVORN_REAL_DISK_PLAN    the plan, as a Windows path
 //   KELVORN_REAL_DISK_SWITCH  the switch folder, as a Windows path
@@ -17,6 +26,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,12 +97,24 @@ void DismissWithOk(HWND dialog) {
   EXPECT_TRUE(ClickUntilDismissed(dialog, buttons[0], 5000)) << "OK did not dismiss the message";
 }
 
+// The window of the runs of one program on one stack, kept from one run to the next.
+struct KeptWindow {
+  std::string key;  // the program and the stack
+  std::unique_ptr<RunningProgram> running;
+  HWND main = nullptr;
+  HWND button = nullptr;
+};
+KeptWindow kept;
+
 class RealDiskRun : public testing::Test {
  public:
-  RealDiskRun(std::string name, std::string program, std::string expectation)
+  RealDiskRun(std::string name, std::string program, std::string expectation, std::string window,
+              bool lastOfWindow)
       : name_(std::move(name)),
         program_(std::move(program)),
-        expectation_(std::move(expectation)) {}
+        expectation_(std::move(expectation)),
+        window_(std::move(window)),
+        lastOfWindow_(lastOfWindow) {}
 
   void TestBody() override {
     ASSERT_TRUE(expectation_ == "found" || expectation_ == "test-in-vmware" ||
@@ -101,14 +123,26 @@ class RealDiskRun : public testing::Test {
     ASSERT_TRUE(SwitchDiskTo(name_)) << "the guest did not point drive 0 at the disk";
 
     Steps steps;
-    RunningProgram running(Widen(program_), {}, L"TForm1", kWindowWaitMs);
-    const HWND main = running.MainWindow();
-    ASSERT_NE(main, nullptr) << "the window did not come up";
-    const HWND button = OnlyButtonOf(main);
-    ASSERT_NE(button, nullptr);
-    steps.Took("window");
+    if (kept.key != window_) {
+      kept = KeptWindow{};
+      kept.running = std::make_unique<RunningProgram>(Widen(program_), std::vector<std::wstring>{},
+                                                      L"TForm1", kWindowWaitMs);
+      kept.main = kept.running->MainWindow();
+      ASSERT_NE(kept.main, nullptr) << "the window did not come up";
+      kept.button = OnlyButtonOf(kept.main);
+      ASSERT_NE(kept.button, nullptr);
+      kept.key = window_;
+      steps.Took("window");
+    } else {
+      // The window of the run before, which closed its message or stayed silent.
+      ASSERT_TRUE(kept.running->IsResponsive());
+      ASSERT_TRUE(BringToFront(kept.main)) << "the window of the run before is not in front";
+      steps.Took("the window of the run before");
+    }
+    RunningProgram& running = *kept.running;
+    const HWND main = kept.main;
 
-    ClickCentreOf(button);
+    ClickCentreOf(kept.button);
     if (expectation_ == "none") {
       EXPECT_EQ(running.WaitForDialog(kSilenceWaitMs), nullptr) << "a disk that did not answer";
       ASSERT_TRUE(running.IsResponsive());
@@ -133,35 +167,58 @@ class RealDiskRun : public testing::Test {
     }
     steps.Took(expectation_ == "none" ? "two silent presses" : "dismissed");
 
-    PostMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(running.WaitForExit(20000), 0);
-    steps.Took("ended");
+    if (lastOfWindow_) {
+      PostMessageW(main, WM_CLOSE, 0, 0);
+      EXPECT_EQ(running.WaitForExit(20000), 0);
+      steps.Took("ended");
+    }
     std::printf("%s: %s\n", name_.c_str(), steps.Told().c_str());
+  }
+
+  void TearDown() override {
+    // A failed run's window may hold anything: the next run starts the program anew.
+    if (lastOfWindow_ || HasFailure()) kept = KeptWindow{};
   }
 
  private:
   std::string name_;
   std::string program_;
   std::string expectation_;
+  std::string window_;
+  bool lastOfWindow_;
 };
 
 // One test per line of the plan, registered before the tests run, in the plan's order.
 const bool registered = [] {
   const std::string plan = Environment("KELVORN_REAL_DISK_PLAN");
   if (plan.empty()) return false;
+  struct Line {
+    std::string name, program, expectation, stack;
+  };
+  std::vector<Line> runs;
   std::istringstream lines(ReadWhole(plan));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    std::string name, program, expectation;
-    std::getline(fields, name, '\t');
-    std::getline(fields, program, '\t');
-    std::getline(fields, expectation, '\t');
-    testing::RegisterTest(
-        "RealDisk", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-        [=]() -> testing::Test* { return new RealDiskRun(name, program, expectation); });
+    Line run;
+    std::getline(fields, run.name, '\t');
+    std::getline(fields, run.program, '\t');
+    std::getline(fields, run.expectation, '\t');
+    std::getline(fields, run.stack, '\t');
+    runs.push_back(run);
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Line run = runs[i];
+    const std::string window = run.program + "\t" + run.stack;
+    const bool last =
+        i + 1 == runs.size() || runs[i + 1].program + "\t" + runs[i + 1].stack != window;
+    testing::RegisterTest("RealDisk", run.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
+                          [=]() -> testing::Test* {
+                            return new RealDiskRun(run.name, run.program, run.expectation, window,
+                                                   last);
+                          });
   }
   return true;
 }();

@@ -10,6 +10,7 @@ of the tree built apart (the kit's reproducibility test), which has none of its 
 
 usage: list_tests.py BUILD_DIR ARCH LOADER OUTPUT NAME=PROGRAM...
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -50,10 +51,15 @@ def main():
                        if key != "DISPLAY" and not key.startswith("GTEST_")}
         environment.update(WINEPREFIX=prefix, WINEDEBUG="-all",
                            WINEDLLOVERRIDES="mscoree,mshtml=", LANG=os.environ.get("LANG", "C.UTF-8"))
-        lines = []
-        for name, program in programs:
-            done = subprocess.run([loader, program, "--gtest_list_tests"], env=environment,
+        # All at once: each start of a program in the prefix waits seconds for Wine's services,
+        # which programs started together share.
+        def listing(program):
+            return subprocess.run([loader, program, "--gtest_list_tests"], env=environment,
                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=300)
+        with concurrent.futures.ThreadPoolExecutor(len(programs)) as pool:
+            done_all = list(pool.map(listing, [program for _, program in programs]))
+        lines = []
+        for (name, program), done in zip(programs, done_all):
             names = names_in(done.stdout.decode("utf-8", "replace"))
             if done.returncode != 0 or not names:
                 raise SystemExit(f"{program} listed no tests (status {done.returncode}): "

@@ -123,7 +123,8 @@ class Run:
 
 
 def runs():
-    every = [Run(f"{disk.label}.{arch}", disk, arch) for disk in DISKS for arch, _ in PROGRAMS]
+    # Each program's runs follow each other: the driver presses one window of it on every disk.
+    every = [Run(f"{disk.label}.{arch}", disk, arch) for arch, _ in PROGRAMS for disk in DISKS]
     planted = [Run(f"planted.{arch}", DISKS[0], f"planted-{arch}", True) for arch, _ in PROGRAMS]
     return every + [Run(CONTROL, CONTROL_DISK, "wrong-request")] + planted + [
         Run(PLANTED_CONTROL, DISKS[0], "planted-unguarded", True)]

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Checks `make verify-release` as a verifier meets it, on downloads made by `make release`
-from a commit of this very tree: a scratch repository holds the working tree as one commit, so
-that what is tested is the code as it stands. A true download verifies as identical, signed or
-not; a program with one byte changed, a BUILDINFO naming another compiler, and a commit this
-clone lacks each get the verdict they call for. A release signed with a throwaway certificate
-passes osslsigncode's verification against its throwaway CA. No network is used.
+from a commit of this very tree: the second build's repository (second_build.py) holds the
+working tree as its one commit, so that what is tested is the code as it stands, and the
+second build is the verifier's build of that commit. A true download verifies as identical,
+signed or not; a program with one byte changed, a BUILDINFO naming another compiler, and a
+commit this clone lacks each get the verdict they call for. A release signed with a throwaway
+certificate passes osslsigncode's verification against its throwaway CA. No network is used.
 
-usage: verify_release_test.py VERSION PROGRAM32 PROGRAM64 WORK_DIR
+usage: verify_release_test.py VERSION PROGRAM32 PROGRAM64 SECOND_BUILD_DIR WORK_DIR
 """
 import hashlib
 import os
@@ -16,9 +17,12 @@ import subprocess
 import sys
 import zipfile
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "scripts"))
-from program_build import copy_files, source_files  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+from program_build import ARCHES  # noqa: E402
+from verify_release import build_environment, kept_name, read_build_info  # noqa: E402
+
+import second_build  # noqa: E402
 
 faults = []
 
@@ -33,18 +37,16 @@ def run(command, **options):
     return subprocess.run(command, capture_output=True, text=True, **options)
 
 
-def scratch_repository(work):
-    """The working tree as the one commit of a repository of its own; returns (path, commit)."""
-    repository = os.path.join(work, "clone")
-    copy_files(ROOT, source_files(ROOT), repository)
-    identity = {"GIT_AUTHOR_NAME": "Kelvorn test", "GIT_AUTHOR_EMAIL": "test@kelvorn.invalid",
-                "GIT_COMMITTER_NAME": "Kelvorn test", "GIT_COMMITTER_EMAIL": "test@kelvorn.invalid"}
-    environment = dict(os.environ, **identity)
-    for command in (["git", "init", "-q", "-b", "main"], ["git", "add", "-A"],
-                    ["git", "commit", "-q", "-m", "The tree under test"]):
-        subprocess.run(command, cwd=repository, env=environment, check=True)
-    commit = run(["git", "rev-parse", "HEAD"], cwd=repository, check=True).stdout.strip()
-    return repository, commit
+def keep_the_second_build(second, download, kept):
+    """The second build, as the verifier keeps its build of the download's commit: the checks
+    of every download of that commit compare with it."""
+    with zipfile.ZipFile(download) as archive:
+        fields, _ = read_build_info(archive.read("BUILDINFO"))
+    commit = open(second_build.made(second, "commit")).read().strip()
+    os.makedirs(kept)
+    for arch, name in ARCHES:
+        shutil.copy(second_build.made(second, name),
+                    kept_name(kept, commit, arch, build_environment(fields)))
 
 
 def make_release(repository, version, program32, program64, output, **signing):
@@ -117,8 +119,8 @@ def throwaway_signer(work):
 
 
 def verify(repository, download, kept_builds):
-    """(exit status, what it printed, its verdict line). The downloads are all of one commit:
-    the first check builds it, the others find that build kept."""
+    """(exit status, what it printed, its verdict line). The downloads are all of one commit,
+    whose build the verifier finds kept."""
     done = run([sys.executable, os.path.join(repository, "scripts", "verify_release.py"), download],
                env=dict(os.environ, KELVORN_VERIFY_BUILDS=kept_builds))
     verdicts = [line for line in done.stdout.splitlines() if line.startswith("VERDICT:")]
@@ -126,12 +128,16 @@ def verify(repository, download, kept_builds):
 
 
 def main():
-    version, program32, program64, work = sys.argv[1:5]
+    version, program32, program64, second, work = sys.argv[1:6]
+    second, work = os.path.abspath(second), os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    repository, commit = scratch_repository(work)
+    repository = second_build.repository_of(second)
+    commit = open(second_build.made(second, "commit")).read().strip()
     name = f"Kelvorn-{version}.zip"
     plain = make_release(repository, version, program32, program64, os.path.join(work, name))
+    kept = os.path.join(work, "kept-builds")
+    keep_the_second_build(second, plain, kept)
 
     # Without a certificate the programs go in as built.
     with zipfile.ZipFile(plain) as archive:
@@ -182,10 +188,15 @@ def main():
          f"NOT CHECKED: commit {'0' * 40} is not in this clone"),
     ]
     for what, download, status, verdict in cases:
-        code, output, shown = verify(repository, download, os.path.join(work, "kept-builds"))
+        code, output, shown = verify(repository, download, kept)
         print(f"{what}: exit {code}, {shown}")
         check(code == status and verdict in shown,
               f"{what}: wanted exit {status} and a verdict with '{verdict}', got exit {code}:\n"
+              + output)
+        # Where it builds the commit, it takes the second build for it, not a build of its own.
+        builds = "building both programs" in output
+        check(not builds or output.count(f"the build of commit {commit} kept in") == len(ARCHES),
+              f"{what}: the verifier did not take the second build as its build of the commit:\n"
               + output)
 
     for fault in faults:

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The check of the README's and docs/' links and make targets passes the tree as it is, and
-refuses a copy with each kind of broken reference planted in it, naming the page and line.
+refuses a copy with each kind of broken reference planted in it, naming the page and line, with
+the status of a fault (1), which a usage error's (2) is not.
 
 usage: docs_check_test.py SOURCE_TREE SCRATCH
 """
@@ -20,6 +21,7 @@ CASES = [
     ("README.md", "Its [steps](docs/windows-kit.md#no-such-heading).", "finds no heading"),
     ("docs/layout.md", "Below, [there](#nowhere-on-this-page).", "finds no heading"),
     ("README.md", "Run `make tset` first.", "`make tset`"),
+    ("docs/testing.md", "Or `make -j 4 tset`, two at a time.", "`make tset`"),
     ("docs/release.md", "```sh\nmake JOBS=2 -k relaese\n```", "`make relaese`"),
 ]
 # What must pass: a web address, a link into a heading that exists, options and variables
@@ -68,11 +70,20 @@ for page, text, said in CASES:
     named = [fault for fault in output.splitlines() if fault.startswith(f"{page}:{line}:")]
     if status == 0:
         faults.append(f"{page} with {text!r} passed the check")
+    elif status != 1:
+        faults.append(f"{page} with {text!r}: the check ended with status {status}, not a "
+                      f"fault's 1:\n{output}")
     elif len(named) != 1 or said not in named[0]:
         faults.append(f"{page} with {text!r}: the check did not say '{page}:{line}: ...{said}'"
                       f" once; it said:\n{output}")
     else:
         print(f"refused, as it should be: {named[0]}")
+
+# Called without the tree, it says how it is used, with the status of a usage error.
+usage = subprocess.run([sys.executable, check], capture_output=True, text=True)
+if usage.returncode != 2 or "usage:" not in usage.stderr:
+    faults.append(f"called without the tree, the check ended with status {usage.returncode}, "
+                  f"not 2 with its usage:\n{usage.stdout}{usage.stderr}")
 
 for fault in faults:
     print("FAULT:", fault)

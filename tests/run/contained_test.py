@@ -6,6 +6,8 @@ ends, with its output read through a pipe as CI reads it:
   the stop, ends with 128 + the signal, and nothing it started is left;
 - stopped by Ctrl+C, and Ctrl+C again and again while it ends what the run started, it still
   ends all of it, and with 130;
+- Ctrl+C again before the sweep begins, while it is still telling the first stop, is ignored:
+  no exception, and the status is the first stop's;
 - Ctrl+C while it sweeps after a run that ended by itself changes nothing: the status is the
   command's, and all of it ends;
 - ended by itself, it names what the command left running, ends it, and collects every process
@@ -29,7 +31,8 @@ import uuid
 from run_marks import marked
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CONTAINED = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "contained.py")
+SCRIPTS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts")
+CONTAINED = os.path.join(SCRIPTS, "contained.py")
 scratch = os.path.abspath(sys.argv[1])
 faults = []
 
@@ -157,6 +160,43 @@ def stopped_again_and_again():
                     "shows nothing")
 
 
+# A run that stops itself by Ctrl+C and, at the moment contained.py tells that stop (before the
+# sweep begins), gets Ctrl+C again: the second comes at that one moment every time, which a
+# signal from outside would hit only by luck.
+AGAIN_BEFORE_THE_SWEEP = """
+import os, signal, sys, time
+sys.path.insert(0, sys.argv[1])
+import contained
+
+def run():
+    os.kill(os.getpid(), signal.SIGINT)
+    time.sleep(30)
+
+def say(text):
+    print(text, flush=True)
+    if text.lstrip().startswith("Stopped by"):
+        os.kill(os.getpid(), signal.SIGINT)
+        time.sleep(0.2)
+
+sys.exit(contained.contain(run, sys.argv[2], say))
+"""
+
+
+def stopped_again_before_the_sweep():
+    case = "Ctrl+C again before the sweep begins"
+    done = subprocess.run([sys.executable, "-c", AGAIN_BEFORE_THE_SWEEP, SCRIPTS, scratch],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    output = done.stdout + done.stderr
+    print(f"{case}: status {done.returncode}; its output:\n  "
+          + "\n  ".join(output.splitlines()), flush=True)
+    if done.returncode != 128 + signal.SIGINT:
+        fault(case, f"ended with status {done.returncode}, not {128 + signal.SIGINT}")
+    if "Traceback" in output:
+        fault(case, "contained.py ended with an exception")
+    if output.count("Stopped by SIGINT") != 1:
+        fault(case, "it did not tell the one stop once")
+
+
 def stopped_while_it_sweeps():
     case = "Ctrl+C while a run that ended by itself is swept"
     run = Run('bash -c \'trap "" INT TERM; while :; do sleep 0.1; done\' &\n'
@@ -192,6 +232,7 @@ def main():
     try:
         told_in_order()
         stopped_again_and_again()
+        stopped_again_before_the_sweep()
         stopped_while_it_sweeps()
         ended_by_itself()
     finally:
