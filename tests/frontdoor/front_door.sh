@@ -16,6 +16,8 @@
 #
 # usage: front_door.sh [WORK_DIR]     (as root; WORK_DIR default: build/front-door)
 #   KELVORN_DOOR_KEEP=1   leave the root and its logs in WORK_DIR, for a look afterwards
+#   KELVORN_DOOR_STEPS    the steps to take in the root, in order (default: all of them,
+#                         bring-make,missing,root,user); the guard's own test takes fewer
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source_tree=$(realpath "$here/../..")
@@ -33,6 +35,7 @@ user_path=/usr/local/bin:/usr/bin:/bin:/usr/games
 root_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 export KELVORN_DOOR_STARTED=${KELVORN_DOOR_STARTED:-$(date +%s)}
+export KELVORN_DOOR_STEPS=${KELVORN_DOOR_STEPS:-bring-make,missing,root,user}
 say() { printf '[front door %5d s] %s\n' $(($(date +%s) - KELVORN_DOOR_STARTED)) "$*"; }
 fail() {
   say "FAILED: $*"
@@ -100,7 +103,8 @@ make_test() { # log, as
   fi
   say "make run as $as: $(grep 'Kelvorn started' "$work/$log-run.log")"
   status=0
-  in_root "$log-test" "$as" "cd $clone && make test" || status=$?
+  in_root "$log-test" "$as" "cd $clone && KELVORN_SECOND_BUILD_SHARE=$second_builds make test" ||
+    status=$?
   outcomes "$log-test" >"$work/$log-outcomes.txt"
   if [ $status -ne 0 ]; then
     tail_of "$log-test"
@@ -117,6 +121,58 @@ make_test() { # log, as
 clone_for() { # home folder in the root, owner
   git clone --quiet --no-hardlinks "$source_tree" "$root$1/kelvorn"
   chroot "$root" chown -R "$2:$2" "$1/kelvorn"
+}
+
+# What the user's run finds of root's: the second build of these sources (second_build.py),
+# made by root's run with the same packages installed, which the user's run compares its own
+# first build with instead of building it again.
+second_builds=/var/cache/kelvorn-second-builds
+
+step_bring_make() {
+  say "apt-get update && apt-get install -y make, as root, as the README says"
+  in_root bring-make root "apt-get update && apt-get install -y make" ||
+    { tail_of bring-make; fail "root could not install make"; }
+  chroot "$root" useradd --create-home --shell /bin/bash "$user"
+  clone_for "/home/$user" "$user"
+  clone_for /root root
+}
+
+step_missing() {
+  say "make test as $user, with the packages missing: it must name the one command"
+  if in_root user-missing user "cd ~/kelvorn && make test"; then
+    tail_of user-missing
+    fail "make test as $user passed with the packages missing"
+  fi
+  if ! grep -q "^Install them with:" "$work/user-missing.log" ||
+    ! grep -q "apt-get install -y " "$work/user-missing.log"; then
+    tail_of user-missing
+    fail "make test as $user with the packages missing did not print the command that installs them"
+  fi
+  say "make test as $user stopped, printing: $(grep -A1 '^Install them with:' "$work/user-missing.log" | tail -n 1)"
+}
+
+step_root() {
+  make_test root root
+  # What root's run built is not needed again; the user's run needs the room.
+  rm -rf "$root/root/kelvorn/build" "$root/root/kelvorn/dist"
+}
+
+step_user() {
+  make_test user "$user"
+  local differ
+  differ=$(diff "$work/root-outcomes.txt" "$work/user-outcomes.txt" || true)
+  if [ -n "$differ" ]; then
+    echo "$differ" | sed 's/^/    /'
+    fail "make test as $user did not run the same tests as root (< root, > $user)"
+  fi
+  say "make test ran the same $(wc -l <"$work/user-outcomes.txt") tests as root and as $user," \
+    "with the same outcomes"
+}
+
+# Only for the guard's own test: holds the namespace up until the guard is stopped.
+step_hold() {
+  say "holding the root until stopped"
+  sleep infinity
 }
 
 inside() {
@@ -137,40 +193,14 @@ inside() {
   mkdir -p "$root/run/lock"
   # The machine's downloaded packages: what it has installed already is not fetched again.
   mount --bind "$archives" "$root/var/cache/apt/archives"
+  mkdir -p "$work/second-builds" "$root$second_builds"
+  chmod 1777 "$work/second-builds"
+  mount --bind "$work/second-builds" "$root$second_builds"
 
-  say "apt-get update && apt-get install -y make, as root, as the README says"
-  in_root bring-make root "apt-get update && apt-get install -y make" ||
-    { tail_of bring-make; fail "root could not install make"; }
-
-  chroot "$root" useradd --create-home --shell /bin/bash "$user"
-  clone_for "/home/$user" "$user"
-  clone_for /root root
-
-  say "make test as $user, with the packages missing: it must name the one command"
-  if in_root user-missing user "cd ~/kelvorn && make test"; then
-    tail_of user-missing
-    fail "make test as $user passed with the packages missing"
-  fi
-  if ! grep -q "^Install them with:" "$work/user-missing.log" ||
-    ! grep -q "apt-get install -y " "$work/user-missing.log"; then
-    tail_of user-missing
-    fail "make test as $user with the packages missing did not print the command that installs them"
-  fi
-  say "make test as $user stopped, printing: $(grep -A1 '^Install them with:' "$work/user-missing.log" | tail -n 1)"
-
-  make_test root root
-  # What root's run built is not needed again; the user's run needs the room.
-  rm -rf "$root/root/kelvorn/build" "$root/root/kelvorn/dist"
-  make_test user "$user"
-
-  local differ
-  differ=$(diff "$work/root-outcomes.txt" "$work/user-outcomes.txt" || true)
-  if [ -n "$differ" ]; then
-    echo "$differ" | sed 's/^/    /'
-    fail "make test as $user did not run the same tests as root (< root, > $user)"
-  fi
-  say "make test ran the same $(wc -l <"$work/user-outcomes.txt") tests as root and as $user," \
-    "with the same outcomes"
+  local step
+  for step in ${KELVORN_DOOR_STEPS//,/ }; do
+    "step_${step//-/_}"
+  done
 }
 
 # Where this machine's apt keeps what it downloaded.
@@ -182,6 +212,16 @@ if [ "$inside" = yes ]; then
   inside
   exit 0
 fi
+
+for step in ${KELVORN_DOOR_STEPS//,/ }; do
+  case $step in
+    bring-make | missing | root | user | hold) ;;
+    *)
+      echo "front_door.sh: no step $step (the steps: bring-make, missing, root, user)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "front_door.sh makes a Debian root (debootstrap, chroot, mounts), which needs root:" >&2

@@ -11,9 +11,16 @@ first build:
 - verify_release_test.py: downloads of the shipped programs, verified against the repository's
   commit, with this build as the verifier's build of it.
 
+Where KELVORN_SECOND_BUILD_SHARE names a folder, the second build is kept there under a key of
+everything it is made from (the tree's files, and every package installed with its version),
+and a run that finds one under its own key takes it instead of building again: the front
+door's user, whose run follows root's in one Debian root with the same packages, compares
+their own first build with the second build that root's run made. It says so.
+
 usage: second_build.py SOURCE_DIR KIT_ZIP WORK_DIR
 """
 import calendar
+import hashlib
 import os
 import shutil
 import subprocess
@@ -65,9 +72,30 @@ def copy_as_a_commit(source, repository, log):
                           capture_output=True, text=True).stdout.strip()
 
 
+def key_of(source, files):
+    """What the second build is made from: every file of the tree, and every package installed."""
+    digest = hashlib.sha256()
+    for name in files:
+        digest.update(name.encode() + b"\0")
+        with open(os.path.join(source, name), "rb") as data:
+            digest.update(hashlib.sha256(data.read()).digest())
+    installed = subprocess.run(["dpkg-query", "-W", "-f", "${binary:Package} ${Version}\n"],
+                               capture_output=True, text=True)
+    digest.update(os.uname().machine.encode() + b"\0" + "".join(
+        sorted(installed.stdout.splitlines(keepends=True))).encode())
+    return digest.hexdigest()
+
+
 def main():
     source, kit_zip, work = (os.path.abspath(a) for a in sys.argv[1:4])
     shutil.rmtree(work, ignore_errors=True)
+    share = os.environ.get("KELVORN_SECOND_BUILD_SHARE")
+    kept = os.path.join(share, key_of(source, source_files(source))) if share else None
+    if kept and os.path.isfile(made(kept, "commit")):
+        shutil.copytree(kept, work, symlinks=True)
+        print(f"the second build of these sources, made by an earlier run with the same packages "
+              f"installed, is taken from {kept}")
+        return 0
     repository = repository_of(work)
     os.makedirs(made(work))
     jobs = str(len(os.sched_getaffinity(0)))
@@ -96,6 +124,11 @@ def main():
     shutil.rmtree(os.path.join(repository, "build"))
     shutil.rmtree(dist)
     print(f"the second build of commit {commit} is in {made(work)}")
+    if kept:
+        shutil.rmtree(kept + ".draft", ignore_errors=True)
+        shutil.copytree(work, kept + ".draft", symlinks=True)
+        os.replace(kept + ".draft", kept)
+        print(f"kept for later runs in {kept}")
     return 0
 
 

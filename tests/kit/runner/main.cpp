@@ -11,6 +11,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "reference_inquiry.h"
 #include "report.h"
 #include "settings.h"
+#include "side_by_side.h"
 #include "sha256.h"
 #include "statuses.h"
 #include "test_listing.h"
@@ -151,12 +153,17 @@ class Kit {
     const std::vector<Presses> pressed = PressAll(programs, waits_);
     if (realDrive) RealDrive(drive, pressed);
     if (plantedDlls) PlantedDlls(planted, pressed);
+    std::vector<TestProgramStep> steps;
     for (const Width& width : kWidths) {
       for (const wchar_t* program : kTestPrograms) {
         const std::wstring step = std::wstring(program) + L"-" + width.name;
-        if (Wants(wanted, step)) TestProgram(width, program, step, PartsAsked(wanted, step));
+        if (Wants(wanted, step)) {
+          steps.push_back(PlanTestProgram(width, program, step, PartsAsked(wanted, step)));
+        }
       }
     }
+    RunTestPrograms(steps);
+    for (TestProgramStep& step : steps) JudgeTestProgram(step);
     if (wanted.empty()) LeftOut();
     return Verdict(!wanted.empty());
   }
@@ -579,34 +586,73 @@ class Kit {
     return reports_;
   }
 
+  // One run of a test program: prepared, then run, then read.
+  struct ProgramRun {
+    std::wstring label;
+    std::wstring path;
+    std::wstring arguments;
+    std::vector<std::wstring> environment;
+    std::wstring report;
+    std::wstring outputFile;
+    std::vector<std::string> wanted;  // the listed tests it takes
+    // Its windows touch neither the keyboard nor the focus, so it goes beside the runs like it
+    // of the other width: the soak, whose presses are posted to the program's own button.
+    bool sideBySide = false;
+    ChildRun run;
+  };
+
+  // A test program's step: its runs, and what is known of it before they run.
+  struct TestProgramStep {
+    std::wstring step;
+    bool decided = false;  // told before any run: not run here, or failed
+    Outcome outcome = Outcome::NotRun;
+    std::wstring summary;
+    std::wstring sharedReason;
+    bool partial = false;
+    std::vector<std::string> listed;
+    std::vector<ProgramRun> runs;
+    size_t expected = 0;
+    std::vector<std::wstring> failures;
+    std::vector<std::wstring> details;
+  };
+
   // `parts`: the runs asked for (main, soak, ...), or empty for all of them.
-  void TestProgram(const Width& width, const std::wstring& program, const std::wstring& step,
-                   const std::vector<std::wstring>& parts) {
+  TestProgramStep PlanTestProgram(const Width& width, const std::wstring& program,
+                                  const std::wstring& step,
+                                  const std::vector<std::wstring>& parts) {
+    TestProgramStep planned;
+    planned.step = step;
+    planned.partial = !parts.empty();
     // On Windows XP no test program starts, whatever its width; elsewhere the 64-bit ones need
     // 64-bit Windows.
     if (facts_.major < 6) {
-      Record(step, Outcome::NotRun,
-             L"cannot start on Windows XP: its threading runtime needs GetTickCount64, which "
-             L"came with Windows Vista",
-             {}, L"cannot run on Windows XP");
-      return;
+      planned.decided = true;
+      planned.summary =
+          L"cannot start on Windows XP: its threading runtime needs GetTickCount64, which "
+          L"came with Windows Vista";
+      planned.sharedReason = L"cannot run on Windows XP";
+      return planned;
     }
     if (!Runs(width)) {
-      Record(step, Outcome::NotRun, L"needs 64-bit Windows", {}, L"cannot run on 32-bit Windows");
-      return;
+      planned.decided = true;
+      planned.summary = L"needs 64-bit Windows";
+      planned.sharedReason = L"cannot run on 32-bit Windows";
+      return planned;
     }
     const std::wstring path = root_ + L"kit\\" + width.name + L"\\" + program + L".exe";
     const std::string name(program.begin(), program.end());
     const auto found = ListedTests(width).find(name);
     if (found == ListedTests(width).end() || found->second.empty()) {
-      Record(step, Outcome::Failed,
-             L"the kit lists no tests of it (kit\\" + std::wstring(width.name) + L"\\tests.list)");
-      return;
+      planned.decided = true;
+      planned.outcome = Outcome::Failed;
+      planned.summary =
+          L"the kit lists no tests of it (kit\\" + std::wstring(width.name) + L"\\tests.list)";
+      return planned;
     }
-    const std::vector<std::string>& listed = found->second;
-    size_t passed = 0, skipped = 0, ran = 0, expected = 0;
-    std::vector<std::wstring> failures;
-    std::vector<std::wstring> details;
+    planned.listed = found->second;
+    const std::vector<std::string>& listed = planned.listed;
+    std::vector<std::wstring>& failures = planned.failures;
+    std::vector<std::wstring>& details = planned.details;
     std::vector<LeftOutTests> leftOut;
     std::vector<Invocation> runs = InvocationsOf(program, width.name, leftOut);
     if (!parts.empty()) {
@@ -647,41 +693,86 @@ class Kit {
                          (untaken.size() > 1 ? L", ..." : L"") + L")");
     }
     for (const Invocation& invocation : runs) {
-      const std::wstring label =
-          invocation.label.empty() ? step : step + L" (" + invocation.label + L")";
+      ProgramRun run;
+      run.label = invocation.label.empty() ? step : step + L" (" + invocation.label + L")";
+      run.path = path;
+      run.sideBySide = invocation.label == L"soak";
       const std::string filter(invocation.filter.begin(), invocation.filter.end());
-      std::vector<std::string> wanted;
       for (const std::string& test : listed) {
-        if (FilterTakes(filter, test)) wanted.push_back(test);
+        if (FilterTakes(filter, test)) run.wanted.push_back(test);
       }
-      expected += wanted.size();
+      planned.expected += run.wanted.size();
       if (ReportFolder().empty()) {
-        failures.push_back(label +
+        failures.push_back(run.label +
                            L": not started: no folder could be made for its report whose path "
                            L"it can be told in this system's ANSI code page (%TEMP%, " +
                            L"its short name, %SystemRoot%\\Temp or %PUBLIC%)");
         continue;
       }
-      const std::wstring report = ReportFolder() + label + L".xml";
-      DeleteFileW(report.c_str());
+      run.report = ReportFolder() + run.label + L".xml";
       // Every setting of GoogleTest's is the runner's: the maintainer's own are taken out of
       // the environment (TestProgramEnvironment), and its temporary folder is the report's.
-      std::wstring arguments = L"--gtest_color=no \"--gtest_output=xml:" + report + L"\"";
-      if (!invocation.filter.empty()) arguments += L" --gtest_filter=" + invocation.filter;
-      std::vector<std::wstring> environment = invocation.environment;
-      environment.push_back(L"TEMP=" + ReportFolder());
-      environment.push_back(L"TMP=" + ReportFolder());
-      Print(L"  running " + label);
-      const std::wstring outputFile = OutputFolder() + label + L".txt";
-      const ChildRun run =
-          RunCapturing(path, arguments, environment, waits_.testProgram.ms, outputFile);
+      run.arguments = L"--gtest_color=no \"--gtest_output=xml:" + run.report + L"\"";
+      if (!invocation.filter.empty()) run.arguments += L" --gtest_filter=" + invocation.filter;
+      run.environment = invocation.environment;
+      run.environment.push_back(L"TEMP=" + ReportFolder());
+      run.environment.push_back(L"TMP=" + ReportFolder());
+      run.outputFile = OutputFolder() + run.label + L".txt";
+      planned.runs.push_back(run);
+    }
+    return planned;
+  }
+
+  void Start(ProgramRun& run) {
+    DeleteFileW(run.report.c_str());
+    run.run = RunCapturing(run.path, run.arguments, run.environment, waits_.testProgram.ms,
+                           run.outputFile);
+  }
+
+  // Each step's runs in turn, in the steps' order; then the runs that go side by side, together.
+  void RunTestPrograms(std::vector<TestProgramStep>& steps) {
+    std::vector<ProgramRun*> together;
+    for (TestProgramStep& step : steps) {
+      for (ProgramRun& run : step.runs) {
+        if (run.sideBySide) {
+          together.push_back(&run);
+          continue;
+        }
+        Print(L"  running " + run.label);
+        Start(run);
+      }
+    }
+    std::vector<std::function<void()>> works;
+    for (ProgramRun* run : together) {
+      Print(L"  running " + run->label + (together.size() > 1 ? L", side by side" : L""));
+      works.push_back([this, run] { Start(*run); });
+    }
+    SideBySide(works);
+  }
+
+  void JudgeTestProgram(TestProgramStep& planned) {
+    const std::wstring& step = planned.step;
+    if (planned.decided) {
+      Record(step, planned.outcome, planned.summary, {}, planned.sharedReason);
+      return;
+    }
+    const std::vector<std::string>& listed = planned.listed;
+    std::vector<std::wstring>& failures = planned.failures;
+    std::vector<std::wstring>& details = planned.details;
+    const size_t expected = planned.expected;
+    size_t passed = 0, skipped = 0, ran = 0;
+    for (const ProgramRun& program : planned.runs) {
+      const std::wstring& label = program.label;
+      const std::vector<std::string>& wanted = program.wanted;
+      const std::wstring& outputFile = program.outputFile;
+      const ChildRun& run = program.run;
       if (!run.started) {
         failures.push_back(label + L": could not start (" + StartErrorText(run.startError) + L")");
         continue;
       }
       std::string xml;
       TestReport tests;
-      if (ReadWhole(report, xml)) {
+      if (ReadWhole(program.report, xml)) {
         tests = ParseTestReport(xml);
       } else {
         tests.fault = "it wrote none";
@@ -782,7 +873,7 @@ class Kit {
     if (skipped) summary += L", " + std::to_wstring(skipped) + L" not run here (see below)";
     summary +=
         L"; " + std::to_wstring(ran) + L" of " + std::to_wstring(expected) + L" listed tests ran";
-    if (!parts.empty()) summary += L" (a part of its runs, as asked)";
+    if (planned.partial) summary += L" (a part of its runs, as asked)";
     if (!failures.empty()) {
       summary = std::to_wstring(failures.size()) + L" failed (" + failures.front() +
                 (failures.size() > 1 ? L", ..." : L"") + L"); " + summary;

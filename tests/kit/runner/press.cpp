@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "environment_block.h"
+#include "side_by_side.h"
 #include "statuses.h"
 #include "tests/desktop.h"
 
@@ -254,30 +255,6 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
   collect();
   return outcome;
 }
-
-namespace {
-DWORD WINAPI RunWork(void* work) {
-  (*static_cast<std::function<void()>*>(work))();
-  return 0;
-}
-
-// Runs each of `works` on a thread of its own, all side by side, and waits for them all; in
-// turn where no thread can be had. A press's windows' news comes to the thread that watches
-// them, so each press needs one of its own.
-void SideBySide(std::vector<std::function<void()>>& works) {
-  std::vector<HANDLE> threads;
-  for (std::function<void()>& work : works) {
-    HANDLE thread = CreateThread(nullptr, 0, RunWork, &work, 0, nullptr);
-    if (!thread) work();
-    threads.push_back(thread);
-  }
-  for (HANDLE thread : threads) {
-    if (!thread) continue;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  }
-}
-}  // namespace
 
 Presses PressAsAUserAndWatched(const std::wstring& program, const Waits& waits) {
   Presses presses;
