@@ -3,6 +3,7 @@ with their runtime, the binutils, the mingw-w64 headers and libraries, and CMake
 modules. Found through the files the build really uses, so that the list cannot drift from the
 toolchain.
 """
+import functools
 import os
 import shutil
 import subprocess
@@ -47,12 +48,18 @@ def toolchain_files():
 
 def toolchain_packages():
     """{package: installed version} for every package that owns one of the toolchain's files."""
+    return dict(_toolchain_packages())
+
+
+@functools.lru_cache(maxsize=None)
+def _toolchain_packages():
+    # Asked once a run: thirty questions to the compilers and one to dpkg, the same each time.
     owners = subprocess.run(["dpkg-query", "-S"] + toolchain_files(), check=True,
                             capture_output=True, text=True).stdout
     names = sorted({name.strip() for line in owners.splitlines()
                     if ": " in line and not line.startswith("diversion ")
                     for name in line.split(": ", 1)[0].split(",")})
-    return {name: installed_version(name) for name in names}
+    return tuple((name, installed_version(name)) for name in names)
 
 
 def installed_version(package):

@@ -9,6 +9,7 @@ certificate passes osslsigncode's verification against its throwaway CA. No netw
 
 usage: verify_release_test.py VERSION PROGRAM32 PROGRAM64 SECOND_BUILD_DIR WORK_DIR
 """
+import concurrent.futures
 import hashlib
 import os
 import re
@@ -187,8 +188,10 @@ def main():
                  edit_build_info(r"^Commit: .*$", "Commit: " + "0" * 40)), 2,
          f"NOT CHECKED: commit {'0' * 40} is not in this clone"),
     ]
-    for what, download, status, verdict in cases:
-        code, output, shown = verify(repository, download, kept)
+    # Each check of a download is a verifier's run of its own: all at once.
+    with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+        verified = list(pool.map(lambda case: verify(repository, case[1], kept), cases))
+    for (what, download, status, verdict), (code, output, shown) in zip(cases, verified):
         print(f"{what}: exit {code}, {shown}")
         check(code == status and verdict in shown,
               f"{what}: wanted exit {status} and a verdict with '{verdict}', got exit {code}:\n"
