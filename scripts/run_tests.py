@@ -36,10 +36,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(os.environ.get("KELVORN_BUILD_DIR") or os.path.join(ROOT, "build"))
 BUILDS = ["host", "fuzz", "win64", "win32"]
 SLOWEST = 12
-# The long tests that start first and run beside all the rest: the real-disk guest and the three
-# rebuilds (the kit's, the programs', verify-release's), which yield to every other test. Without
-# room of their own, on two processors they took every place and no window test ran until one
-# of them ended.
+# The long tests that start first and run beside all the rest: the real-disk guest, the second
+# build, which yields to every other test, and the whole kit's runs. Without room of their own,
+# on two processors they took every place and no window test ran until one of them ended.
 LONG_TESTS = 4
 
 

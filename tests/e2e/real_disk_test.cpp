@@ -3,22 +3,22 @@
 // inside a virtual machine whose disks answer through real storage stacks, with a plan of one
 // line per run, tab-separated:
 //
-//   name  program (a Windows path)  expectation (found, test-in-vmware or none)  stack  ...
+//   name  program (a Windows path)  expectation (found, test-in-vmware or none)  ...  window
 //
-// (The stack is the disk's: scsi, ata, virtio-blk or none; the further columns are the guest's:
-// the disk to point drive 0 at, and the DLLs planted beside the program.)
+// (The columns between are the guest's: the disk to point drive 0 at, and the DLLs planted beside
+// the program. The last names which of the program's windows presses the disk.)
 //
 // Before each run the driver asks the guest to point drive 0 at that run's disk: it writes the
 // run's name to `want` in the switch folder and waits until `ready` names it back.
 //
-// Runs of one program on disks of one storage stack that follow each other in the plan press one
+// Runs of one program that follow each other in the plan and name the same window press one
 // window of it, each on its own disk: the program opens the drive anew at each press, and in
 // the guest a program's start is most of a run's time. The last of them closes the window,
 // which must end the program with exit code 0; a run that fails ends the program, and the next
-// run starts it anew. A window does not cross stacks: under Wine a process that has sent its
-// request through one stack sends none to a disk of another (a window that had pressed a SCSI
-// disk sent nothing to the SATA disk pressed next), which Windows, whose drive 0 does not
-// change under a running program, never meets.
+// run starts it anew. The plan keeps a window to the disks of one storage stack: under Wine a
+// process that has sent its request through one stack sends none to a disk of another (a
+// window that had pressed a SCSI disk sent nothing to the SATA disk pressed next), which
+// Windows, whose drive 0 does not change under a running program, never meets.
 //
 //   KELVORN_REAL_DISK_PLAN    the plan, as a Windows path
 //   KELVORN_REAL_DISK_SWITCH  the switch folder, as a Windows path
@@ -97,9 +97,10 @@ void DismissWithOk(HWND dialog) {
   EXPECT_TRUE(ClickUntilDismissed(dialog, buttons[0], 5000)) << "OK did not dismiss the message";
 }
 
-// The window of the runs of one program on one stack, kept from one run to the next.
+// The window of the runs of one program that the plan gives one window, kept from one run to
+// the next.
 struct KeptWindow {
-  std::string key;  // the program and the stack
+  std::string key;  // the program and its window
   std::unique_ptr<RunningProgram> running;
   HWND main = nullptr;
   HWND button = nullptr;
@@ -193,7 +194,7 @@ const bool registered = [] {
   const std::string plan = Environment("KELVORN_REAL_DISK_PLAN");
   if (plan.empty()) return false;
   struct Line {
-    std::string name, program, expectation, stack;
+    std::string name, program, expectation, window;
   };
   std::vector<Line> runs;
   std::istringstream lines(ReadWhole(plan));
@@ -206,14 +207,15 @@ const bool registered = [] {
     std::getline(fields, run.name, '\t');
     std::getline(fields, run.program, '\t');
     std::getline(fields, run.expectation, '\t');
-    std::getline(fields, run.stack, '\t');
+    std::string column;
+    while (std::getline(fields, column, '\t')) run.window = column;
     runs.push_back(run);
   }
   for (size_t i = 0; i < runs.size(); ++i) {
     const Line run = runs[i];
-    const std::string window = run.program + "\t" + run.stack;
+    const std::string window = run.program + "\t" + run.window;
     const bool last =
-        i + 1 == runs.size() || runs[i + 1].program + "\t" + runs[i + 1].stack != window;
+        i + 1 == runs.size() || runs[i + 1].program + "\t" + runs[i + 1].window != window;
     testing::RegisterTest("RealDisk", run.name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
                           [=]() -> testing::Test* {
                             return new RealDiskRun(run.name, run.program, run.expectation, window,

@@ -402,6 +402,9 @@ PRESSES = [
     ("crash32", "FAILED", "it crashed: 0xC0000005 (access violation) at Kelvorn.exe+0x",
      "inside the 32-bit program's press, watched by the 64-bit runner"),
 ]
+# The answer time the crashes are pressed with (KELVORN_KIT_ANSWER_SECONDS): far beyond what a
+# crash told at once takes on any machine.
+CRASH_ANSWER_SECONDS = 600
 # Where each is planted, when not in the 64-bit program's place.
 PLANTED_AS = {"crash32": ("Kelvorn.exe", "Kelvorn.exe (32-bit)", "crash")}
 
@@ -426,7 +429,11 @@ def presses_told(build, kit_zip, parent, standins):
     def run(standin):
         folder = plant(kit_zip, parent, standins, standin)
         started = time.monotonic()
-        status, output = run_kit(build, folder, ["real-drive"])
+        # A crash is told as it happens: with an answer time of ten minutes, one told only once
+        # the press's time ran out shows as such however loaded the machine is.
+        answer = {"KELVORN_KIT_ANSWER_SECONDS": str(CRASH_ANSWER_SECONDS)} if "crash" in standin \
+            else None
+        status, output = run_kit(build, folder, ["real-drive"], extra=answer)
         runs[standin] = (folder, status, output, time.monotonic() - started)
 
     # A few at a time: each kit presses both widths twice at once, and on two processors many
@@ -461,8 +468,9 @@ def presses_told(build, kit_zip, parent, standins):
         if result == "FAILED" and verdict_of(output) != "KIT FAILED: real-drive; 1 of 17 steps " \
                                                          "ran (a partial run)":
             fault(f"{what}: the kit's verdict is {verdict_of(output)!r}")
-        if standin.endswith("crash") and seconds > 40:
-            fault(f"{what}: the crash took {seconds:.0f} s to be told")
+        if "crash" in standin and seconds > CRASH_ANSWER_SECONDS / 2:
+            fault(f"{what}: the crash took {seconds:.0f} s to be told, as if only once the "
+                  f"press's answer time of {CRASH_ANSWER_SECONDS} s had run out")
 
 
 def kill_the_runner_half_way(build, folder):

@@ -173,19 +173,26 @@ touch "$switch/done"
 wait $switcher
 
 # The Windows test kit's own step on the real drive, as a maintainer runs it: run-tests.cmd from
-# the unpacked kit, with drive 0 on VMware's disk. The guest is slow: every wait of the kit's is
-# twice as long, a press's answer time two minutes. Then from a kit whose programs are broken
-# builds, which only a drive that answers can judge.
+# the unpacked kit, with drive 0 on VMware's disk; and beside it from a kit whose programs are
+# broken builds, which only a drive that answers can judge (two kits at once on one desktop, as
+# the kit's own cases run six: a kit presses by the program's own button and judges each box
+# by what it is, not by what has the focus). The guest is slow: every wait of the kit's is twice
+# as long, a press's answer time a minute.
 found=$(find_disk scsi VMware "Virtual disk")
 rm -f "$drive0"
 [ -n "$found" ] && ln -s "${found%% *}" "$drive0"
+kits=()
 for folder in "$share"/kit "$share"/kit-*/; do
   kit=$(basename "$folder")
   [ -f "$share/$kit/run-tests.cmd" ] || continue
-  (cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_WAIT_SCALE=2 \
-    KELVORN_KIT_ANSWER_SECONDS=60 wine cmd /c run-tests.cmd real-drive) >"$share/$kit.log" 2>&1
-  say "$kit exit code $?"
+  (
+    cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_WAIT_SCALE=2 \
+      KELVORN_KIT_ANSWER_SECONDS=60 wine cmd /c run-tests.cmd real-drive >"$share/$kit.log" 2>&1
+    say "$kit exit code $?"
+  ) &
+  kits+=($!)
 done
+for kit in "${kits[@]}"; do wait "$kit"; done
 kill $watcher
 as_owner wineserver -k
 kill $xvfb

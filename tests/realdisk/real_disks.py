@@ -53,6 +53,8 @@ STACKS = {
     "virtio-blk": "virtio-blk, no SCSI",
     "none": "no drive 0",
 }
+# How long the guest may take from its start to its power-off, everything in it included.
+GUEST_SECONDS = 2400
 # The INQUIRY as the SCSI layer hands it to the disk's driver: the program's twelve-byte block.
 INQUIRY_CDB = "12 00 00 00 40 00 00 00 00 00 00 00"
 
@@ -115,6 +117,14 @@ class Run:
     disk: Disk
     program: str  # the folder of programs/ in the share
     planted: bool = False  # with DLLs of ours beside the program
+
+    @property
+    def window(self):
+        """Which of the program's windows the driver presses the disk in: one for the disks of
+        each stack that answers (under Wine a process that has reached a disk through one stack
+        reaches none through another, which Windows, whose drive 0 does not change under a
+        running program, never meets), and one for the disks that answer nothing."""
+        return "silent" if self.disk.expect == "none" else self.disk.stack
 
     @property
     def presses(self):
@@ -262,7 +272,7 @@ def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip,
             program = f"Z:\\mnt\\programs\\{run.program}\\Kelvorn.exe"
             planted = ",".join(PLANTED_NAMES) if run.planted else ""
             plan.write("\t".join([run.name, program, run.disk.expect, run.disk.stack, vendor, product,
-                                  planted]) + "\n")
+                                  planted, run.window]) + "\n")
 
 
 def boot(kernel_path, initrd, share, log_path):
@@ -280,8 +290,15 @@ def boot(kernel_path, initrd, share, log_path):
         "-virtfs", f"local,path={share},mount_tag=share,security_model=none,multidevs=remap",
     ] + qemu_disks()
     started = time.monotonic()
-    subprocess.run(command, check=True, stdin=subprocess.DEVNULL, timeout=2400,
-                   preexec_fn=ahead_of_the_rest)
+    try:
+        subprocess.run(command, check=True, stdin=subprocess.DEVNULL, timeout=GUEST_SECONDS,
+                       preexec_fn=ahead_of_the_rest)
+    except subprocess.TimeoutExpired:
+        # What the guest got to is in its log, each step stamped with its time since boot.
+        steps = os.path.join(share, "guest.log")
+        shown = open(steps, errors="replace").read()[-3000:] if os.path.exists(steps) else ""
+        raise SystemExit(f"the guest had not powered off {GUEST_SECONDS} s after its start; what "
+                         f"it did:\n{shown or '(it wrote no log: see ' + log_path + ')'}")
     return cores, time.monotonic() - started
 
 
