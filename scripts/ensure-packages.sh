@@ -23,6 +23,8 @@ else
     # than one monitor (without it 32-bit Wine reports one, whatever the desktop has).
     libxrandr2:amd64 libxrandr2:i386
     xvfb xdotool imagemagick fonts-wqy-microhei faketime
+    # The locale sources from which the kit's case on a Chinese Windows builds zh_CN.
+    locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     clang clang-format libclang-rt-14-dev valgrind
     qemu-system-x86 linux-image-amd64 busybox-static cpio kmod

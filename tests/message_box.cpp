@@ -68,14 +68,52 @@ BoxParts ReadBox(HWND window) {
   return parts;
 }
 
-std::wstring SystemOkText() {
-  // User32's own names for a message box's buttons, in the system's language; looked up, since
-  // no header declares it before Windows Vista's SDK.
+namespace {
+// What the system's own message box names its OK: learnt once, before any box is judged.
+std::wstring learntOk;
+thread_local std::wstring* reading = nullptr;
+
+LRESULT CALLBACK ReadOwnBox(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && reading) {
+    const HWND box = reinterpret_cast<HWND>(wParam);
+    if (const HWND ok = GetDlgItem(box, IDOK)) *reading = BoxTextOf(ok);
+    reading = nullptr;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+std::wstring NamedByUser32() {
+  // User32's own names for a message box's buttons, where it has them (Windows Vista and
+  // later; neither Windows XP nor Wine); looked up, since no header declares it before Vista's
+  // SDK.
   using GetString = LPCWSTR(WINAPI*)(UINT);
   const auto get = reinterpret_cast<GetString>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "MB_GetString")));
   const LPCWSTR ok = get ? get(IDOK - 1) : nullptr;
-  return ok && *ok ? ok : L"OK";
+  return ok && *ok ? ok : L"";
+}
+}  // namespace
+
+std::wstring LearnSystemOkText() {
+  if (!learntOk.empty()) return learntOk;
+  // Every Windows names it where its user reads it: on a box of the system's own, shown here
+  // for a moment and dismissed at once.
+  std::wstring text;
+  reading = &text;
+  if (const HHOOK hook = SetWindowsHookExW(WH_CBT, ReadOwnBox, nullptr, GetCurrentThreadId())) {
+    MessageBoxW(nullptr, L"Reading the name the system gives OK.", L"Kelvorn's tests",
+                MB_OK | MB_SETFOREGROUND);
+    UnhookWindowsHookEx(hook);
+  }
+  reading = nullptr;
+  if (text.empty()) text = NamedByUser32();
+  learntOk = text.empty() ? L"OK" : text;
+  return learntOk;
+}
+
+std::wstring SystemOkText() {
+  return learntOk.empty() ? LearnSystemOkText() : learntOk;
 }
 
 std::vector<std::wstring> NotTheMessageBox(const BoxParts& box, HWND owner,

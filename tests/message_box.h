@@ -30,7 +30,11 @@ struct BoxParts {
 // Reads what the window shows: only what is visible counts.
 BoxParts ReadBox(HWND window);
 
-// The name the system gives a message box's OK button, in its language ("OK").
+// The name the system gives a message box's OK button, in its language ("OK", "确定"), as its
+// own message box shows it: learnt from a box shown and dismissed at once, where a program
+// learns it before anything it judges is on the screen (a box of its own would take the focus
+// from a program's); learnt at the first call where it has not been.
+std::wstring LearnSystemOkText();
 std::wstring SystemOkText();
 
 // What keeps `box` from being the standard message box of `owner`, captioned `caption` and

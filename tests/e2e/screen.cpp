@@ -3,9 +3,19 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "message_box.h"
 
 namespace {
+// The system's name for OK, learnt before any test puts the program's box up: learnt later, the
+// box it is learnt from would take the focus from the program's.
+class SystemOkLearnt : public testing::Environment {
+ public:
+  void SetUp() override { LearnSystemOkText(); }
+};
+const testing::Environment* const kSystemOkLearnt =
+    testing::AddGlobalTestEnvironment(new SystemOkLearnt);
 
 // A minimal PNG: stored (uncompressed) deflate blocks are all a screenshot needs.
 uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {

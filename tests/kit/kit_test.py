@@ -17,6 +17,8 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
 - highdpi: the 32-bit window's tests in a prefix of 144 dpi: the high-resolution checks run
   (with the variables the runner adds for them) and pass, the 96-dpi layout checks say why they
   do not, and the results name the screen's resolution and the form's font as measured there.
+- chinese: a Chinese Windows (zh_CN, code page 936): the window's tests pass, a good build's
+  message passes with the system's "确定", and a box with OK and Cancel fails in those words.
 - faults: what a maintainer may meet: broken builds of the 64-bit program, in kits run side by
   side: a real access violation inside the press and one outside any window procedure (told a
   crash within seconds, with where it happened), a second box, the right text under another
@@ -30,7 +32,7 @@ SCSI pass-through, so the step on the real drive is never passed here: it is "no
 
 Each case runs alone in a kit and a prefix of its own, so that the cases run side by side.
 
-usage: kit_test.py whole|altered|winxp|faults|highdpi|win32 BUILD_DIR KIT_ZIP STANDINS_DIR
+usage: kit_test.py whole|altered|winxp|faults|highdpi|win32|chinese BUILD_DIR KIT_ZIP STANDINS_DIR
                    [STANDINS_DIR_OF_THE_32_BIT_BUILD]
 """
 import contextlib
@@ -59,6 +61,7 @@ NOT_ANSWERED = "drive 0 does not answer the direct SCSI pass-through (error 50)"
 
 faults = []
 prefix = "prefix-kit"  # the prefix of the case that runs, made fresh for it
+language = {}  # the locale variables of the case's Wine, where it has a language of its own
 
 
 def fault(text):
@@ -110,7 +113,7 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
     names (TMPDIR, TERM) in the environment it is started with. `in_prefix`: another prefix
     than the case's."""
     environment = dict(os.environ, KELVORN_WINE_PREFIX=in_prefix or prefix,
-                       WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b")
+                       WINEDLLOVERRIDES=f"mscoree,mshtml=;{PLANTED}=n,b", **language)
     environment.pop("KELVORN_KIT_ANSWER_SECONDS", None)
     environment.pop("KELVORN_KIT_WAIT_SCALE", None)
     if not pause:
@@ -382,6 +385,13 @@ PRESSES = [
     ("undebugged", "FAILED", f"as a user runs it: it showed 2 windows: a message box captioned "
      f'"Kelvorn" saying "{SHOWN}" with no icon; a message box captioned "Error"',
      "a second box only where no debugger watches it"),
+    # A crash that a message sent from another process would run inside the system's delivery of
+    # it, which swallows it: in the C library once the message is read, and one only where no
+    # debugger watches.
+    ("library_crash", "FAILED", "it crashed: 0xC0000005 (access violation) at msvcrt.dll+0x",
+     "a null pointer given to the C library once the message is read"),
+    ("undebugged_crash", "FAILED", "as a user runs it: it crashed: 0xC0000005 (access violation)",
+     "a crash only where no debugger watches"),
     ("late_box", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
      "a box two and a half seconds after the message"),
     # The two processes show their boxes at once: either may be seen first.
@@ -835,6 +845,50 @@ def faults_met(build, kit_zip, parent, standins):
         fault(f"a wait scale of 21 was not refused: {output}")
 
 
+def chinese_locale(build):
+    """The variables that give Wine a Chinese Windows (zh_CN, code page 936): the locale built
+    into the build folder, once, from the system's locale sources (the locales package)."""
+    where = os.path.join(build, "locale")
+    made = os.path.join(where, "zh_CN.UTF-8")
+    if not os.path.isdir(made):
+        os.makedirs(where, exist_ok=True)
+        building = tempfile.mkdtemp(dir=where)
+        subprocess.run(["localedef", "-i", "zh_CN", "-f", "UTF-8",
+                        os.path.join(building, "zh_CN.UTF-8")], check=True)
+        os.replace(os.path.join(building, "zh_CN.UTF-8"), made)
+        os.rmdir(building)
+    return {"LANG": "zh_CN.UTF-8", "LC_ALL": "zh_CN.UTF-8", "LOCPATH": where}
+
+
+def in_chinese(build, kit_zip, parent, standins):
+    """The kit on a Chinese Windows, where a message box names its OK "确定": a good build shows
+    its message and passes; the window's own tests pass; a build whose box has OK and Cancel
+    fails, told in the system's words."""
+    folder = unpack(kit_zip, parent)
+    status, output = run_kit(build, folder, ["e2e_tests-win64:main"])
+    print(output)
+    lines = [line for line in output.split("\n") if line]
+    if "ANSI code page: 936" not in lines:
+        fault("Wine did not take the Chinese locale: the kit does not tell code page 936")
+    if status != 0 or not any(line.startswith("e2e_tests-win64: passed") for line in lines):
+        fault(f"in Chinese the window's tests did not pass: {output}")
+    for standin, result, told in [
+            ("probing", "not run", SHOWN_ANSWER),
+            ("ok_cancel", "FAILED", f'the buttons "确定", "取消" (it has the buttons "确定", '
+                                    f'"取消", not "确定" alone)')]:
+        folder = plant(kit_zip, parent, standins, standin)
+        status, output = run_kit(build, folder, ["real-drive"])
+        print(output)
+        shown = [line for line in details_under(results_of(folder, "kit-results-partial.txt"),
+                                                "real-drive")
+                 if line.startswith("  win64\\Kelvorn.exe (64-bit): ")]
+        step = [line for line in output.split("\n") if line.startswith("real-drive: ")]
+        if not step or not step[0].startswith(f"real-drive: {result}") or not shown or \
+                told not in shown[0]:
+            fault(f"in Chinese, {standin}: real-drive is {step}, the press told {shown}, not "
+                  f"{result} with {told!r}")
+
+
 def on_32_bit_windows(build, kit_zip, parent, *_):
     """On 32-bit Windows run-tests.cmd starts the 32-bit runner, which watches the 32-bit
     programs it presses and runs as their debugger; the 64-bit steps need 64-bit Windows."""
@@ -860,7 +914,7 @@ def on_32_bit_windows(build, kit_zip, parent, *_):
 
 
 CASES = {"whole": whole_kit, "altered": altered_kit, "winxp": on_windows_xp, "faults": faults_met,
-         "highdpi": at_high_dpi, "win32": on_32_bit_windows}
+         "highdpi": at_high_dpi, "win32": on_32_bit_windows, "chinese": in_chinese}
 # The width of each case's prefix, and so of the system it stands for: 64-bit unless said.
 ARCH = {"win32": "win32"}
 # The prefix of a case whose screen has more pixels per inch than 96 (wine-session.sh reads it
@@ -883,10 +937,12 @@ def main():
     threading.excepthook = lambda args: fault(
         f"a part of the case stopped on {args.exc_type.__name__}: {args.exc_value}\n" +
         "".join(traceback.format_exception(args.exc_type, args.exc_value, args.exc_traceback)))
-    global prefix
+    global prefix, language
     prefix = f"prefix-kit-{case}{DPI_SUFFIX.get(case, '')}"
+    if case == "chinese":
+        language = chinese_locale(build)
     subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build,
-                    ARCH.get(case, "win64"), prefix], check=True)
+                    ARCH.get(case, "win64"), prefix], check=True, env=dict(os.environ, **language))
     parent = tempfile.mkdtemp(prefix="kelvorn-kit-")
     try:
         CASES[case](build, kit_zip, parent, *standins)

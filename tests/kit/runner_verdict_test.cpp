@@ -175,6 +175,14 @@ const Fault kFaults[] = {
      },
      L"it did not come back from the press and stopped answering within 60 s (the "
      L"answering-again wait)"},
+    {"hung before it took the click",
+     [](PressOutcome& p) {
+       p.hung = true;
+       p.clickTaken = false;
+       p.ranOut = L"60 s (the answering-again wait)";
+     },
+     L"it stopped answering before it took the click on its button, within 60 s (the "
+     L"answering-again wait)"},
     {"a message not its own, and no end",
      [](PressOutcome& p) {
        p.windows = {Box(L"Error")};

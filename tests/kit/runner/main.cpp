@@ -32,6 +32,7 @@
 #include "sha256.h"
 #include "statuses.h"
 #include "test_listing.h"
+#include "tests/message_box.h"
 #include "verdict.h"
 #include "waits.h"
 #include "whole_file.h"
@@ -150,6 +151,8 @@ class Kit {
     const DriveAsked drive = realDrive ? AskTheDrive(programs) : DriveAsked{};
     const std::vector<Planted> planted =
         plantedDlls ? PlantTheCopies(programs) : std::vector<Planted>{};
+    // Before any program's box is up, whose focus a box of the runner's own would take.
+    if (!programs.empty()) LearnSystemOkText();
     const std::vector<Presses> pressed = PressAll(programs, waits_);
     if (realDrive) RealDrive(drive, pressed);
     if (plantedDlls) PlantedDlls(planted, pressed);

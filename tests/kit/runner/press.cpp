@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "environment_block.h"
+#include "posted_click.h"
 #include "side_by_side.h"
 #include "statuses.h"
 #include "tests/desktop.h"
@@ -35,10 +36,6 @@ std::vector<wchar_t> AsInvoker() {
   std::vector<wchar_t> block = EnvironmentBlock(inherited, {L"__COMPAT_LAYER=RunAsInvoker"});
   FreeEnvironmentStringsW(inherited);
   return block;
-}
-
-void CALLBACK ClickReturned(HWND, UINT, ULONG_PTR returned, LRESULT) {
-  *reinterpret_cast<bool*>(returned) = true;
 }
 
 // What the press shows goes as a user would send it away, once it has been up as long as a
@@ -74,6 +71,13 @@ class Dismisser {
       if (seen.handle != main_ && !seen.cameAndWent && IsWindow(seen.handle)) return false;
     }
     return true;
+  }
+  // A window of the press has been seen.
+  bool SawAny() const {
+    for (size_t i = from_; i < watch_.Shown().size(); ++i) {
+      if (watch_.Shown()[i].handle != main_) return true;
+    }
+    return false;
   }
   bool WentByItself(HWND window) const {
     for (HWND gone : wentByItself_) {
@@ -180,31 +184,27 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
     return outcome;
   }
 
-  // The press runs the check on the window's thread, so the click comes back only when the
-  // check has ended: at once where it shows nothing, once its message is dismissed where it
-  // shows one. Everything shown from here on is the press's.
+  // The press runs the check on the window's thread, so it comes back only when the check has
+  // ended: at once where it shows nothing, once its message is dismissed where it shows one.
+  // Everything shown from here on is the press's.
   watch_.Mark();
   before = watch_.Shown().size();
   Dismisser dismisser(watch_, before, main, waits.reading.ms);
   dismissed = &dismisser;
-  bool returned = false;
-  SendMessageCallbackW(button, BM_CLICK, 0, 0, ClickReturned,
-                       reinterpret_cast<ULONG_PTR>(&returned));
-  watch_.WaitUntil(waits.answer.ms, [&] {
+  PostedClick click(main, button);
+  const auto pressOn = [&] {
     dismisser.DismissNew();
-    return returned || over();
-  });
+    click.Advance(dismisser.SawAny(), dismisser.AllGone());
+    return click.CameBack() || over();
+  };
+  watch_.WaitUntil(waits.answer.ms, pressOn);
   // A drive that takes a request and never answers holds the window; a minute is more than any
   // disk takes to say who it is.
-  if (!returned && !over()) {
-    watch_.WaitUntil(waits.responsive.ms, [&] {
-      dismisser.DismissNew();
-      return returned || over();
-    });
-  }
+  if (!click.CameBack() && !over()) watch_.WaitUntil(waits.responsive.ms, pressOn);
   if (toldTheEnd()) return outcome;
-  if (!returned) {
+  if (!click.CameBack()) {
     outcome.hung = true;
+    outcome.clickTaken = click.Taken();
     outcome.ranOut = WaitText(waits.responsive);
     collect();
     return outcome;

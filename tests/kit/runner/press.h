@@ -25,7 +25,8 @@ struct PressOutcome {
   DWORD earlyStatus = 0;     // ... with this status
   bool windowFound = false;  // its window with the button the form describes
   HWND form = nullptr;       // that window
-  bool hung = false;         // it did not come back from the press and stopped answering
+  bool hung = false;         // it did not come back from the press and stopped answering ...
+  bool clickTaken = true;    // ... where its button took the click at all
   // Every top-level window it (or any process it started) showed from the click until it
   // ended, in order, and every one that came and went.
   std::vector<SeenWindow> windows;

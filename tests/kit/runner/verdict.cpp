@@ -82,6 +82,10 @@ PressVerdict JudgePress(const PressOutcome& press) {
     return Failed(L"its window with its button (control 1, \"Check VM\") did not come up within " +
                   press.ranOut);
   }
+  if (press.hung && !press.clickTaken) {
+    return Failed(L"it stopped answering before it took the click on its button, within " +
+                  press.ranOut);
+  }
   if (press.hung) {
     return Failed(L"it did not come back from the press and stopped answering within " +
                   press.ranOut);
