@@ -263,6 +263,45 @@ TEST(RunnerChild, TheEnvironmentHoldsEachAdditionByItsNameAloneAndEndsAsWindowsW
   }
 }
 
+TEST(RunnerChild, ATestProgramGetsNoVariableTheTestsReadFromTheMaintainer) {
+  // Each entry alone, in the letter case a maintainer may have typed it: dropped, or kept where
+  // only its name's start is alike.
+  const struct {
+    const wchar_t* entry;
+    bool kept;
+  } entries[] = {
+      {L"GTEST_FILTER=Form.*", false},
+      {L"gtest_repeat=3", false},
+      {L"GTEST_OUTPUT=xml:C:\\elsewhere\\", false},
+      {L"TESTBRIDGE_TEST_ONLY=Form.*", false},
+      {L"TEST_TMPDIR=C:\\bazel", false},
+      {L"TEST_PREMATURE_EXIT_FILE=C:\\exit", false},
+      {L"XML_OUTPUT_FILE=C:\\report.xml", false},
+      {L"TERM=xterm", false},
+      {L"TMPDIR=C:\\msys\\tmp", false},
+      {L"Tmpdir=C:\\msys\\tmp", false},
+      {L"KELVORN_PROBE_CYCLE=1", false},
+      {L"Kelvorn_Screenshots=C:\\kit", false},
+      {L"TERMINAL=xterm", true},
+      {L"TMPDIRS=C:\\tmp", true},
+      {L"TEST=1", true},
+      {L"KELVORNISH=1", true},
+      {L"TEMP=C:\\Temp", true},
+      {L"PATH=C:\\Windows", true},
+  };
+  for (const auto& test : entries) {
+    const std::vector<wchar_t> inherited = BlockOf({L"SystemRoot=C:\\Windows", test.entry});
+    const std::vector<wchar_t> block =
+        TestProgramEnvironment(inherited.data(), {L"TEMP=C:\\kit-report"});
+    std::vector<std::wstring> expected = {L"SystemRoot=C:\\Windows"};
+    if (test.kept && std::wstring(test.entry).rfind(L"TEMP=", 0) != 0) {
+      expected.push_back(test.entry);
+    }
+    expected.push_back(L"TEMP=C:\\kit-report");
+    EXPECT_EQ(EntriesOf(block), expected) << test.entry;
+  }
+}
+
 TEST(RunnerChild, KeepsWhatAProgramWritesWithinBoundsWhateverItsAmount) {
   wchar_t folder[MAX_PATH];
   GetTempPathW(MAX_PATH, folder);
