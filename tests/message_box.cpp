@@ -65,7 +65,29 @@ BoxParts ReadBox(HWND window) {
   parts.ownerTakesInput = parts.owner && IsWindowEnabled(parts.owner);
   Reading reading{window, &parts};
   EnumChildWindows(window, ReadControl, reinterpret_cast<LPARAM>(&reading));
+  const HWND ok = GetDlgItem(window, IDOK);
+  parts.okTakesInput = !ok || !IsWindowVisible(ok) || IsWindowEnabled(ok);
+  RECT place = {};
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  const HMONITOR on =
+      GetWindowRect(window, &place) ? MonitorFromRect(&place, MONITOR_DEFAULTTONULL) : nullptr;
+  parts.withinWorkArea = on && GetMonitorInfoW(on, &monitor) && place.left >= monitor.rcWork.left &&
+                         place.top >= monitor.rcWork.top && place.right <= monitor.rcWork.right &&
+                         place.bottom <= monitor.rcWork.bottom;
   return parts;
+}
+
+bool SameBox(const BoxParts& one, const BoxParts& other) {
+  if (one.buttons.size() != other.buttons.size()) return false;
+  for (size_t i = 0; i < one.buttons.size(); ++i) {
+    if (one.buttons[i].id != other.buttons[i].id || one.buttons[i].text != other.buttons[i].text)
+      return false;
+  }
+  return one.className == other.className && one.caption == other.caption &&
+         one.texts == other.texts && one.others == other.others && one.icon == other.icon &&
+         one.owner == other.owner && one.ownerTakesInput == other.ownerTakesInput &&
+         one.okTakesInput == other.okTakesInput && one.withinWorkArea == other.withinWorkArea;
 }
 
 namespace {
@@ -140,6 +162,12 @@ std::vector<std::wstring> NotTheMessageBox(const BoxParts& box, HWND owner,
     faults.push_back(L"it shows a control of class " + BoxQuoted(other));
   }
   if (box.icon) faults.push_back(L"it shows an icon");
+  if (!box.okTakesInput) faults.push_back(L"its OK is disabled");
+  if (!box.withinWorkArea) {
+    faults.push_back(
+        L"it lies outside the work area of every monitor, where its user cannot see "
+        L"it all");
+  }
   if (!box.owner) {
     faults.push_back(L"it is owned by no window, so its window takes input under it");
   } else if (box.owner != owner) {

@@ -25,7 +25,14 @@ struct BoxParts {
   bool icon = false;                 // it shows an icon
   HWND owner = nullptr;
   bool ownerTakesInput = false;  // its owner was enabled when it was read
+  bool okTakesInput = true;      // its OK, where it has one, was enabled
+  // It lay wholly within the work area of a monitor there is: where its user can see it, clear
+  // of the taskbar.
+  bool withinWorkArea = true;
 };
+
+// The same to its user: every part above, read at two moments.
+bool SameBox(const BoxParts& one, const BoxParts& other);
 
 // Reads what the window shows: only what is visible counts.
 BoxParts ReadBox(HWND window);

@@ -392,6 +392,16 @@ PRESSES = [
      "a null pointer given to the C library once the message is read"),
     ("undebugged_crash", "FAILED", "as a user runs it: it crashed: 0xC0000005 (access violation)",
      "a crash only where no debugger watches"),
+    # The right box, changed by the program while its user reads it: told by the change, and by
+    # how it stood when the runner dismissed it.
+    ("changed_text", "FAILED", 'while it showed, its text changed to "Error", where a message '
+     'stays as it came up; when it was dismissed, it says "Error"', "a box whose text changes"),
+    ("moved_box", "FAILED", "it lies outside the work area of every monitor",
+     "a box moved off every monitor"),
+    ("enabled_form", "FAILED", "its window took input again under it",
+     "a form enabled again under its box"),
+    ("closing_box", "FAILED", "which went by itself before a user could have read it",
+     "a box the program closes itself after a second"),
     ("late_box", "FAILED", 'with no icon; a message box captioned "Error" saying "Error"',
      "a box two and a half seconds after the message"),
     # The two processes show their boxes at once: either may be seen first.

@@ -159,7 +159,7 @@ TEST(KitSettings, ScalesEveryWaitAndNamesIt) {
       {&Waits::window, 30000, L"30 s (the window wait)"},
       {&Waits::answer, 15000, L"15 s (the answer time)"},
       {&Waits::late, 5000, L"5 s (the late-window wait)"},
-      {&Waits::reading, 500, L"0.5 s (the reading time)"},
+      {&Waits::reading, 2000, L"2 s (the reading time)"},
       {&Waits::dismissal, 10000, L"10 s (the dismissal wait)"},
       {&Waits::responsive, 60000, L"60 s (the answering-again wait)"},
       {&Waits::close, 15000, L"15 s (the close wait)"},
@@ -172,7 +172,8 @@ TEST(KitSettings, ScalesEveryWaitAndNamesIt) {
     const DWORD ms = c.wait == &Waits::answer ? 40000 : c.ms;
     EXPECT_EQ((slow.*c.wait).ms, ms * 3) << (slow.*c.wait).name;
   }
-  EXPECT_EQ(WaitText(ScaledWaits(3, 15).reading), L"1.5 s (the reading time)");
+  EXPECT_EQ(WaitText(ScaledWaits(3, 15).reading), L"6 s (the reading time)");
+  EXPECT_EQ(WaitText(Wait{L"the reading time", 1500}), L"1.5 s (the reading time)");
 }
 
 TEST(KitSettings, ReadsAValueOfAnyLengthWhole) {

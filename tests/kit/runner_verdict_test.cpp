@@ -191,6 +191,29 @@ const Fault kFaults[] = {
      L"it showed a message box captioned \"Kelvorn\" saying \"Error\" with no icon (it says "
      L"\"Error\")" +
          Rule()},
+    {"the right box, whose OK was disabled while it showed",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       SeenWindow& box = p.windows[0];
+       box.changed = box.readLast = true;
+       box.changedTo = box.last = box.parts;
+       box.changedTo.okTakesInput = box.last.okTakesInput = false;
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon (while it showed, its OK was disabled, where a message stays as it "
+         L"came up; when it was dismissed, its OK is disabled)" +
+         Rule()},
+    {"the right box, moved out of sight only once it was read last",
+     [](PressOutcome& p) {
+       p.windows = {Box(kFound)};
+       p.windows[0].readLast = true;
+       p.windows[0].last = p.windows[0].parts;
+       p.windows[0].last.withinWorkArea = false;
+     },
+     L"it showed a message box captioned \"Kelvorn\" saying \"" + Found() +
+         L"\" with no icon (when it was dismissed, it lies outside the work area of every "
+         L"monitor, where its user cannot see it all)" +
+         Rule()},
     {"a second box after the right one",
      [](PressOutcome& p) {
        p.windows = {Box(kFound), Box(L"Error", L"Error")};
@@ -326,6 +349,11 @@ TEST(KitPress, PassesEitherMessageOrNoneWhenNothingElseIsKnown) {
   const PressVerdict none = JudgePress(ShownMessage(nullptr));
   EXPECT_EQ(none.result, Judged::Passed);
   EXPECT_EQ(none.told, L"showed no message");
+  // Read again just before it was dismissed, and the same as it came up.
+  PressOutcome readTwice = ShownMessage(kTestInVMware);
+  readTwice.windows[0].readLast = true;
+  readTwice.windows[0].last = readTwice.windows[0].parts;
+  EXPECT_EQ(JudgePress(readTwice).result, Judged::Passed);
 }
 
 TEST(KitPress, NamesWhatACrashMetAndWhere) {

@@ -45,7 +45,7 @@ class Dismisser {
  public:
   // `main`: the program's window, which the press does not show even where the watch first
   // sees it visible after the click.
-  Dismisser(const WindowWatch& watch, size_t from, HWND main, DWORD readingMs)
+  Dismisser(WindowWatch& watch, size_t from, HWND main, DWORD readingMs)
       : watch_(watch), from_(from), main_(main), readingMs_(readingMs) {}
   void DismissNew() {
     const DWORD now = GetTickCount();
@@ -55,9 +55,13 @@ class Dismisser {
       if (seenAt_.size() <= i - from_) seenAt_.resize(i - from_ + 1, 0);
       DWORD& since = seenAt_[i - from_];
       if (!since) since = now ? now : 1;
+      // Read again at every turn while it shows, as its user goes on reading it, and last just
+      // before it is dismissed.
+      const bool due = now - since >= readingMs_;
+      watch_.ReadAgain(i, due);
       if (!IsWindow(seen.handle)) {
         wentByItself_.push_back(seen.handle);
-      } else if (now - since >= readingMs_) {
+      } else if (due) {
         PostMessageW(seen.handle, seen.IsMessageBox() ? WM_COMMAND : WM_CLOSE,
                      seen.IsMessageBox() ? IDOK : 0, 0);
         dismissed_.push_back(seen.handle);
@@ -94,7 +98,7 @@ class Dismisser {
     return WentByItself(window);
   }
 
-  const WindowWatch& watch_;
+  WindowWatch& watch_;
   size_t from_;
   HWND main_;
   DWORD readingMs_;

@@ -44,14 +44,63 @@ std::wstring Described(const SeenWindow& window) {
 }
 
 namespace {
-// What keeps the press's one window from being one of its messages, as its user would see it.
+// What its user saw change in a box while it showed.
+std::wstring Changes(const BoxParts& from, const BoxParts& to) {
+  std::vector<std::wstring> changed;
+  if (from.caption != to.caption)
+    changed.push_back(L"its caption changed to " + Quoted(to.caption));
+  if (from.texts != to.texts) {
+    std::wstring said;
+    for (const std::wstring& text : to.texts) said += (said.empty() ? L"" : L", ") + Quoted(text);
+    changed.push_back(to.texts.empty() ? std::wstring(L"its text went")
+                                       : L"its text changed to " + said);
+  }
+  bool sameButtons = from.buttons.size() == to.buttons.size();
+  for (size_t i = 0; sameButtons && i < from.buttons.size(); ++i) {
+    sameButtons =
+        from.buttons[i].id == to.buttons[i].id && from.buttons[i].text == to.buttons[i].text;
+  }
+  if (!sameButtons || from.others != to.others) changed.push_back(L"its controls changed");
+  if (from.icon != to.icon) changed.push_back(to.icon ? L"an icon came" : L"its icon went");
+  if (from.owner != to.owner) changed.push_back(L"its owner changed");
+  if (from.ownerTakesInput != to.ownerTakesInput) {
+    changed.push_back(to.ownerTakesInput ? L"its window took input again under it"
+                                         : L"its window stopped taking input");
+  }
+  if (from.okTakesInput != to.okTakesInput)
+    changed.push_back(to.okTakesInput ? L"its OK was enabled" : L"its OK was disabled");
+  if (from.withinWorkArea != to.withinWorkArea) {
+    changed.push_back(to.withinWorkArea ? L"it moved into the work area"
+                                        : L"it moved out of the work area of every monitor");
+  }
+  std::wstring told;
+  for (const std::wstring& one : changed) told += (told.empty() ? L"" : L"; ") + one;
+  return told.empty() ? std::wstring(L"it changed") : told;
+}
+
+// What keeps the press's one window from being one of its messages, as its user would see it:
+// as it came up, as it changed, and as it stood when it was dismissed.
 std::vector<std::wstring> NotItsMessage(const PressOutcome& press, const SeenWindow& window) {
   if (window.cameAndWent) return {L"it came and went before it could be read"};
   if (window.wentByItself)
     return {L"where the program's message stays until its user dismisses it"};
   const std::wstring& said = window.parts.texts.empty() ? L"" : window.parts.texts[0];
   const wchar_t* message = said == kTestInVMware ? kTestInVMware : kFound;
-  return NotTheMessageBox(window.parts, press.form, press.title, message);
+  std::vector<std::wstring> faults =
+      NotTheMessageBox(window.parts, press.form, press.title, message);
+  if (window.changed) {
+    faults.push_back(L"while it showed, " + Changes(window.parts, window.changedTo) +
+                     L", where a message stays as it came up");
+  }
+  if (window.readLast) {
+    for (const std::wstring& fault :
+         NotTheMessageBox(window.last, press.form, press.title, message)) {
+      bool told = false;
+      for (const std::wstring& known : faults) told = told || known == fault;
+      if (!told) faults.push_back(L"when it was dismissed, " + fault);
+    }
+  }
+  return faults;
 }
 
 std::wstring Processes(const std::vector<JobProcess>& processes) {

@@ -15,7 +15,7 @@ Waits ScaledWaits(DWORD scale, DWORD answerSeconds) {
   waits.window = Scaled(L"the window wait", 30, scale);
   waits.answer = Scaled(L"the answer time", answerSeconds, scale);
   waits.late = Scaled(L"the late-window wait", 5, scale);
-  waits.reading = ScaledMs(L"the reading time", 500, scale);
+  waits.reading = ScaledMs(L"the reading time", 2000, scale);
   waits.dismissal = Scaled(L"the dismissal wait", 10, scale);
   waits.responsive = Scaled(L"the answering-again wait", 60, scale);
   waits.close = Scaled(L"the close wait", 15, scale);

@@ -20,7 +20,7 @@ struct Waits {
   Wait late;         // once the press came back, for a window it shows a little later (from a
                      // message it posted itself): 5 s
   Wait reading;      // how long a window shows before the runner dismisses it, as a user reads
-                     // it first: 0.5 s
+                     // it first: 2 s
   Wait dismissal;    // for a window to go once the runner dismissed it: 10 s
   Wait responsive;   // for the window to answer again after the press: 60 s
   Wait close;        // for the program to end once its window is closed: 15 s

@@ -174,6 +174,22 @@ void WindowWatch::Refresh() {
   ReadWhatIsVisible();
 }
 
+void WindowWatch::ReadAgain(size_t index, bool last) {
+  SeenWindow& seen = shown_[index];
+  if (seen.cameAndWent || !IsWindow(seen.handle)) return;
+  const BoxParts now = ReadBox(seen.handle);
+  // Gone half way through the reading, it holds no controls: that is its going, not a change.
+  if (!IsWindow(seen.handle)) return;
+  if (!seen.changed && !SameBox(now, seen.parts)) {
+    seen.changed = true;
+    seen.changedTo = now;
+  }
+  if (last) {
+    seen.readLast = true;
+    seen.last = now;
+  }
+}
+
 void WindowWatch::Mark() {
   Refresh();
   for (Told& told : made_) told.beforeMark = true;

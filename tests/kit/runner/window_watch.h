@@ -21,6 +21,12 @@ struct SeenWindow {
   bool cameAndWent = false;
   // Read, and gone by itself before the runner dismissed it, as no user could have read it.
   bool wentByItself = false;
+  // Read again while it showed: the first reading that differed from `parts`, where one did,
+  // and the last, just before the runner dismissed it.
+  bool changed = false;
+  BoxParts changedTo;
+  bool readLast = false;
+  BoxParts last;
   bool IsMessageBox() const { return !cameAndWent && parts.className == L"#32770"; }
 };
 
@@ -40,6 +46,9 @@ class WindowWatch {
   bool WaitUntil(DWORD waitMs, const std::function<bool()>& done);
   // Takes the hook's news and reads what is visible now.
   void Refresh();
+  // Reads the window seen `index`th again, while it still shows; `last`: just before the runner
+  // dismisses it.
+  void ReadAgain(size_t index, bool last);
   // From here on, a window made before now that goes without being seen is not told: the
   // windows a program makes and never shows (its input method's) go with it at its end.
   void Mark();
