@@ -741,6 +741,46 @@ def another_machine(build, kit_zip, parent):
     if status != 0 or "planted-dlls: passed" not in output:
         fault(f"the run under way when a second began did not pass: {output}")
 
+    # One kit folder run by two machines at once (a share, the shared folder of virtual
+    # machines): another prefix is another machine, which the first's mark in its session does
+    # not reach. The second keeps all it writes in a folder of its own named after its computer
+    # and the time; neither's results take the other's place, and nothing holds the folder after.
+    folder = unpack(kit_zip, parent, "kelvorn kit shared ")
+    first = {}
+    thread = threading.Thread(target=lambda: first.update(
+        run=run_kit(build, folder, ["planted-dlls", "unit_tests-win64"])))
+    thread.start()
+    place = os.path.basename(folder)
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and thread.is_alive() and subprocess.run(
+            ["pgrep", "-f", f"{place}.kit.run-tests64.exe planted-dlls"],
+            capture_output=True).returncode != 0:
+        time.sleep(0.2)
+    status, output = run_kit(build, folder, ["checksums"], in_prefix=user)
+    print(output)
+    thread.join()
+    said = output.split("\n")
+    own = [line for line in said if line.startswith("This run's folder: ")]
+    results = [os.path.join(folder, name, "kit-results-partial.txt") for name in os.listdir(folder)
+               if name.startswith("kit-run-")]
+    if status != 0 or not any(line.startswith("checksums: passed") for line in said) or not own \
+            or "\\kit-run-" not in own[0]:
+        fault(f"the second machine's run in a kit folder held by another's did not pass in a "
+              f"folder of its own: {output}")
+    elif len(results) != 1 or not os.path.exists(results[0]) or not any(
+            line.startswith("checksums: passed")
+            for line in results_of(os.path.dirname(results[0]), "kit-results-partial.txt")):
+        fault(f"the second machine's results are not in a folder of its own: {results}")
+    status, output = first["run"]
+    print(output)
+    lines = results_of(folder, "kit-results-partial.txt")
+    if status != 0 or "planted-dlls: passed" not in output or \
+            not any(line.startswith("planted-dlls: passed") for line in lines) or \
+            any(line.startswith("checksums: ") for line in lines):
+        fault(f"the first machine's run did not keep its own results beside the kit: {output}")
+    if os.path.exists(os.path.join(folder, "kit-run.lock")):
+        fault("a run left the file it holds the kit's folder by")
+
 
 def faults_met(build, kit_zip, parent, standins):
     # Side by side: the presses (themselves a few at a time), the test programs, the machine.

@@ -1,5 +1,7 @@
 #include "checksums.h"
 
+#include "run_place.h"
+
 #include <windows.h>
 
 #include "child.h"
@@ -45,7 +47,9 @@ bool IsWrittenByTheKit(const std::wstring& relative) {
   return SameName(relative, L"kit-results.txt") || SameName(relative, L"kit-results-partial.txt") ||
          SameName(relative, L"kit-write-check.tmp") || StartsWithName(relative, L"kit-planted\\") ||
          StartsWithName(relative, L"kit-screenshots\\") ||
-         StartsWithName(relative, L"kit-output\\");
+         StartsWithName(relative, L"kit-output\\") || SameName(relative, kRunHoldName) ||
+         (StartsWithName(relative, kOwnRunFolderStart) &&
+          relative.find(L'\\') != std::wstring::npos);
 }
 
 std::vector<std::wstring> FilesUnder(const std::wstring& root) {

@@ -26,6 +26,7 @@
 #include "pause_rule.h"
 #include "press.h"
 #include "reference_inquiry.h"
+#include "run_place.h"
 #include "report.h"
 #include "settings.h"
 #include "side_by_side.h"
@@ -129,8 +130,8 @@ std::wstring KitFolder() {
 class Kit {
  public:
   Kit(std::wstring root, const Waits& waits)
-      : root_(std::move(root)), waits_(waits), facts_(ReadSystemFacts()) {
-    writable_ = WritableFolder();
+      : root_(std::move(root)), waits_(waits), place_(root_), facts_(ReadSystemFacts()) {
+    writable_ = place_.Folder();
   }
 
   int Run(const std::vector<std::wstring>& wanted) {
@@ -256,19 +257,6 @@ class Kit {
   }
 
   // The kit's own folder where it can be written, else a folder in %TEMP%.
-  std::wstring WritableFolder() const {
-    const std::wstring probe = root_ + L"kit-write-check.tmp";
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return root_;
-    }
-    std::wstring folder = TemporaryFolder() + L"Kelvorn-kit\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-  }
-
   void Header() {
     SYSTEMTIME now;
     GetSystemTime(&now);
@@ -286,6 +274,11 @@ class Kit {
                 L" s, every wait times " + std::to_wstring(waits_.scale) +
                 L" (KELVORN_KIT_WAIT_SCALE)");
     report_.Say(L"Kit: " + root_);
+    if (place_.OwnFolder()) {
+      report_.Say(L"This run's folder: " + writable_ +
+                  L" (another run holds the kit's folder: another machine's, through a share, or "
+                  L"another user's; each keeps its own)");
+    }
     report_.Say(L"Temporary folder: " + TemporaryFolder());
     report_.Say(L"");
   }
@@ -903,15 +896,16 @@ class Kit {
     report_.Say(L"");
     report_.Say(verdict.line);
     const std::wstring name = ResultsName(partial);
-    const std::wstring temp = TemporaryFolder() + L"Kelvorn-kit\\";
-    CreateDirectoryW(temp.c_str(), nullptr);
+    const std::wstring& temp = place_.Fallback();
+    // In the kit's folder, or the run's own there; tried there even where nothing else could be.
+    const std::wstring first = writable_ == temp ? root_ : writable_;
     DWORD refused = 0;
-    const std::wstring where = report_.Write(root_, temp, name, refused);
+    const std::wstring where = report_.Write(first, temp, name, refused);
     if (where.empty()) {
       Print(L"The results could not be written, neither here nor in " + temp);
-    } else if (where != root_ + name) {
+    } else if (where != first + name) {
       // Where the guide does not say: why, and what lies where it does.
-      const bool earlier = GetFileAttributesW((root_ + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+      const bool earlier = GetFileAttributesW((first + name).c_str()) != INVALID_FILE_ATTRIBUTES;
       Print(L"The kit's folder did not take the results (error " + std::to_wstring(refused) + L")" +
             (earlier ? L": the " + name + L" in it is an earlier run's, not this run's" : L""));
     }
@@ -921,6 +915,7 @@ class Kit {
 
   std::wstring root_;
   Waits waits_;
+  RunPlace place_;
   std::map<std::wstring, std::map<std::string, std::vector<std::string>>> listed_;
   std::wstring reports_;
   bool reportsTried_ = false;
@@ -1014,10 +1009,31 @@ int RunTheKit(const std::vector<std::wstring>& wanted) {
   digest.Add(bytes.data(), bytes.size());
   const std::string hex = digest.Hex();
   const std::wstring name = L"Local\\Kelvorn-kit-run-" + std::wstring(hex.begin(), hex.end());
-  CreateMutexW(nullptr, FALSE, name.c_str());
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  const HANDLE mark = CreateMutexW(nullptr, FALSE, name.c_str());
+  const DWORD marked = GetLastError();
+  if (mark && marked == ERROR_ALREADY_EXISTS) {
     Print(L"KIT FAILED: another run of the kit is under way in this folder (" + root +
           L"); this run changes nothing of it. Let that one end, then run the kit again.");
+    return 1;
+  }
+  if (!mark && marked == ERROR_ACCESS_DENIED) {
+    // A mark made by a run with other rights (one run as administrator, this one not) is
+    // closed to this run: it exists, so that run is under way.
+    Print(
+        L"KIT FAILED: another run of the kit, started with other rights (as administrator, or "
+        L"by another user), is under way in this folder (" +
+        root +
+        L"); this run changes nothing of it. Let that one end, then run the kit again, as "
+        L"administrator.");
+    return 1;
+  }
+  if (!mark) {
+    Print(
+        L"KIT FAILED: Windows refused the mark that keeps two runs of the kit in one folder "
+        L"apart (error " +
+        std::to_wstring(marked) +
+        L"), so this run cannot know whether another is under way; "
+        L"nothing ran. Run the kit again; if it says so again, restart Windows.");
     return 1;
   }
   DWORD scale = 1;
