@@ -858,6 +858,33 @@ def faults_met(build, kit_zip, parent, standins):
     except CannotMakeUnwritable as error:
         print(f"not run: the unwritable %TEMP% and kit folder: {error}")
 
+    # Two kits on folders nothing can be written to (read-only shares) at once: each writes its
+    # copies and results under %TEMP% in a folder of its own, and each passes with its own.
+    kits = [unpack(kit_zip, parent, f"kelvorn kit read-only {n} ") for n in (1, 2)]
+    try:
+        with unwritable(kits[0]), unwritable(kits[1]):
+            runs = {}
+            threads = [threading.Thread(target=lambda kit=kit: runs.update(
+                {kit: run_kit(build, kit, ["planted-dlls"])})) for kit in kits]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+        places = set()
+        for kit in kits:
+            status, output = runs[kit]
+            print(output)
+            said = [line for line in output.split("\n") if line.startswith("These results: ")]
+            if status != 0 or "planted-dlls: passed" not in output or not said:
+                fault(f"of two read-only kits at once, one did not pass with its own results: "
+                      f"{output}")
+            else:
+                places.add(said[0])
+        if len(places) != 2 and not faults:
+            fault(f"two read-only kits at once wrote their results to one place: {places}")
+    except CannotMakeUnwritable as error:
+        print(f"not run: two read-only kits at once: {error}")
+
     # A kit folder too deep for Windows' path limit: told before anything runs.
     deep = os.path.join(parent, *(["kelvorn kit folder of some depth"] * 5))
     os.makedirs(deep)
