@@ -782,13 +782,54 @@ def another_machine(build, kit_zip, parent):
         fault("a run left the file it holds the kit's folder by")
 
 
+def disturbed(build, kit_zip, parent):
+    """A run its machine's user touches: clicks on the program's windows during the soak, as X
+    input, which Wine takes for a user's hand. The step says the run was disturbed and to run
+    the kit again: neither passed nor failed. In a prefix of its own, whose screen is its own: a
+    click on the screen the other kits of the case share would disturb theirs too."""
+    folder = unpack(kit_zip, parent, "kelvorn kit touched ")
+    touched = prefix + "-touched"
+    subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
+                    touched], check=True, stdout=subprocess.DEVNULL)
+    where = subprocess.run([os.path.join(build, "wine-run.sh"), "--where"], capture_output=True,
+                           text=True, env=dict(os.environ, KELVORN_WINE_PREFIX=touched))
+    display = dict(os.environ, DISPLAY=where.stdout.split()[1])
+    over = threading.Event()
+    clicks = []
+
+    def click():
+        while not over.is_set():
+            found = subprocess.run(["xdotool", "search", "--name", "^Kelvorn$"], env=display,
+                                   capture_output=True, text=True).stdout.split()
+            if found and subprocess.run(["xdotool", "mousemove", "--window", found[0], "3", "3",
+                                         "click", "1"], env=display).returncode == 0:
+                clicks.append(found[0])
+            over.wait(0.5)
+
+    clicker = threading.Thread(target=click)
+    clicker.start()
+    try:
+        status, output = run_kit(build, folder, ["e2e_tests-win64:soak"], in_prefix=touched)
+    finally:
+        over.set()
+        clicker.join()
+    print(output)
+    said = [line for line in output.split("\n") if line.startswith("e2e_tests-win64: ")]
+    if not clicks:
+        fault("the case found no window of the program to click on during the soak")
+    elif not said or not said[0].startswith("e2e_tests-win64: not run: the run was disturbed: ") \
+            or "from the machine's user came while it ran" not in said[0] or status == 0:
+        fault(f"a soak clicked on {len(clicks)} times by hand was not told disturbed: {said}")
+
+
 def faults_met(build, kit_zip, parent, standins):
     # Side by side: the presses (themselves a few at a time), the test programs, the machine.
     groups = [lambda: presses_told(build, kit_zip, parent, standins),
               lambda: (flooded(build, kit_zip, parent, standins),
                        planted_tests(build, kit_zip, parent, standins)),
               lambda: (every_test_counted(build, kit_zip, parent, standins),
-                       another_machine(build, kit_zip, parent))]
+                       another_machine(build, kit_zip, parent)),
+              lambda: disturbed(build, kit_zip, parent)]
     threads = [threading.Thread(target=group) for group in groups]
     for thread in threads:
         thread.start()

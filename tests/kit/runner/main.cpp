@@ -33,6 +33,7 @@
 #include "sha256.h"
 #include "statuses.h"
 #include "test_listing.h"
+#include "user_input.h"
 #include "tests/message_box.h"
 #include "verdict.h"
 #include "waits.h"
@@ -154,9 +155,17 @@ class Kit {
         plantedDlls ? PlantTheCopies(programs) : std::vector<Planted>{};
     // Before any program's box is up, whose focus a box of the runner's own would take.
     if (!programs.empty()) LearnSystemOkText();
-    const std::vector<Presses> pressed = PressAll(programs, waits_);
+    std::vector<Presses> pressed;
+    {
+      // The presses are posted to each program's own queue: no input of the kit's own.
+      const UserInput input;
+      pressed = PressAll(programs, waits_);
+      touchedBy_ = InputBetween({}, input.SoFar(), !facts_.wine);
+      watchedInput_ = watchedInput_ && input.Watching();
+    }
     if (realDrive) RealDrive(drive, pressed);
     if (plantedDlls) PlantedDlls(planted, pressed);
+    touchedBy_.clear();
     std::vector<TestProgramStep> steps;
     for (const Width& width : kWidths) {
       for (const wchar_t* program : kTestPrograms) {
@@ -167,7 +176,14 @@ class Kit {
       }
     }
     RunTestPrograms(steps);
-    for (TestProgramStep& step : steps) JudgeTestProgram(step);
+    for (TestProgramStep& step : steps) {
+      // Only the programs whose windows a click or a key reaches can be touched by one.
+      for (const ProgramRun& run : step.runs) {
+        if (touchedBy_.empty() && UsesTheDesktop(step.step)) touchedBy_ = run.touchedBy;
+      }
+      JudgeTestProgram(step);
+      touchedBy_.clear();
+    }
     if (wanted.empty()) LeftOut();
     return Verdict(!wanted.empty());
   }
@@ -285,9 +301,21 @@ class Kit {
 
   // The step's line, on the console and in the results, and below it in the results its
   // details.
-  void Record(const std::wstring& step, Outcome outcome, const std::wstring& summary,
-              const std::vector<std::wstring>& details = {},
-              const std::wstring& sharedReason = L"") {
+  void Record(const std::wstring& step, Outcome outcome, std::wstring summary,
+              std::vector<std::wstring> details = {}, std::wstring sharedReason = L"") {
+    if (!touchedBy_.empty()) {
+      // Not judged: what it saw stands below, for what it is worth.
+      const wchar_t* was = outcome == Outcome::Passed   ? L"it would have passed"
+                           : outcome == Outcome::Failed ? L"it would have failed"
+                                                        : L"it would not have run";
+      details.insert(details.begin(),
+                     std::wstring(was) + (summary.empty() ? L"" : L": ") + summary);
+      outcome = Outcome::NotRun;
+      summary = L"the run was disturbed: " + touchedBy_ +
+                L" from the machine's user came while it ran, which may have touched it; run the "
+                L"kit again without touching the machine";
+      sharedReason = L"disturbed by the machine's user (run the kit again without touching it)";
+    }
     results_.push_back({step, outcome, summary, sharedReason});
     const wchar_t* shown = outcome == Outcome::Passed   ? L"passed"
                            : outcome == Outcome::Failed ? L"FAILED"
@@ -595,6 +623,7 @@ class Kit {
     // of the other width: the soak, whose presses are posted to the program's own button.
     bool sideBySide = false;
     ChildRun run;
+    std::wstring touchedBy;  // what the machine's user did while it ran
   };
 
   // A test program's step: its runs, and what is known of it before they run.
@@ -721,8 +750,31 @@ class Kit {
 
   void Start(ProgramRun& run) {
     DeleteFileW(run.report.c_str());
+    if (!SendsNoInput(run)) {
+      run.run = RunCapturing(run.path, run.arguments, run.environment, waits_.testProgram.ms,
+                             run.outputFile);
+      return;
+    }
+    const UserInput input;
     run.run = RunCapturing(run.path, run.arguments, run.environment, waits_.testProgram.ms,
                            run.outputFile);
+    run.touchedBy = InputBetween({}, input.SoFar(), !facts_.wine);
+    watchedInput_ = watchedInput_ && input.Watching();
+  }
+
+  // A run of a program whose windows a user's click or key reaches, and which sends none of
+  // its own: the message and form tests, and the window's soak, whose presses are posted.
+  static bool SendsNoInput(const ProgramRun& run) {
+    return run.label.rfind(L"show_message_tests", 0) == 0 ||
+           run.label.rfind(L"form_tests", 0) == 0 || (run.sideBySide && UsesTheDesktop(run.label));
+  }
+
+  // The test programs that show windows and press or type into them.
+  static bool UsesTheDesktop(const std::wstring& step) {
+    for (const wchar_t* program : {L"e2e_tests", L"show_message_tests", L"form_tests"}) {
+      if (step.rfind(program, 0) == 0) return true;
+    }
+    return false;
   }
 
   // Each step's runs in turn, in the steps' order; then the runs that go side by side, together.
@@ -893,6 +945,12 @@ class Kit {
 
   int Verdict(bool partial) {
     const KitVerdict verdict = JudgeTheKit(results_, AllSteps().size(), partial);
+    if (!watchedInput_) {
+      report_.Say(L"");
+      report_.Say(
+          L"Input: Windows let the runner watch no input here, so a run its user "
+          L"disturbed could not be told as one");
+    }
     report_.Say(L"");
     report_.Say(verdict.line);
     const std::wstring name = ResultsName(partial);
@@ -916,6 +974,8 @@ class Kit {
   std::wstring root_;
   Waits waits_;
   RunPlace place_;
+  bool watchedInput_ = true;  // every watch of the machine's input could be set
+  std::wstring touchedBy_;    // what the machine's user did while the step being told ran
   std::map<std::wstring, std::map<std::string, std::vector<std::string>>> listed_;
   std::wstring reports_;
   bool reportsTried_ = false;
