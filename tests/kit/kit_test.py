@@ -392,13 +392,17 @@ PRESSES = [
      "a null pointer given to the C library once the message is read"),
     ("undebugged_crash", "FAILED", "as a user runs it: it crashed: 0xC0000005 (access violation)",
      "a crash only where no debugger watches"),
-    # The right box, changed by the program while its user reads it: told by the change, and by
-    # how it stood when the runner dismissed it.
-    ("changed_text", "FAILED", 'while it showed, its text changed to "Error", where a message '
-     'stays as it came up; when it was dismissed, it says "Error"', "a box whose text changes"),
+    # The right box, changed by the program while its user reads it: told by the change where
+    # it was first read before the change came (under Wine, which tells no change, that depends
+    # on how soon the runner saw it), and always by how it stood when it was dismissed.
+    ("changed_text", "FAILED", ('while it showed, its text changed to "Error", where a message '
+                                'stays as it came up; when it was dismissed, it says "Error"',
+                                'saying "Error" with no icon (it says "Error")'),
+     "a box whose text changes"),
     ("moved_box", "FAILED", "it lies outside the work area of every monitor",
      "a box moved off every monitor"),
-    ("enabled_form", "FAILED", "its window took input again under it",
+    ("enabled_form", "FAILED", ("its window took input again under it",
+                                "its window takes input while it shows"),
      "a form enabled again under its box"),
     ("closing_box", "FAILED", "which went by itself before a user could have read it",
      "a box the program closes itself after a second"),
