@@ -789,7 +789,7 @@ def another_machine(build, kit_zip, parent):
 def disturbed(build, kit_zip, parent):
     """A run its machine's user touches: clicks on the program's windows during the soak, as X
     input, which Wine takes for a user's hand. The step says the run was disturbed and to run
-    the kit again: neither passed nor failed. In a prefix of its own, whose screen is its own: a
+    the kit again: neither passed nor failed. Then two kits at once on that desktop. In a prefix of its own, whose screen is its own: a
     click on the screen the other kits of the case share would disturb theirs too."""
     folder = unpack(kit_zip, parent, "kelvorn kit touched ")
     touched = prefix + "-touched"
@@ -824,6 +824,27 @@ def disturbed(build, kit_zip, parent):
     elif not said or not said[0].startswith("e2e_tests-win64: not run: the run was disturbed: ") \
             or "from the machine's user came while it ran" not in said[0] or status == 0:
         fault(f"a soak clicked on {len(clicks)} times by hand was not told disturbed: {said}")
+
+    # Two kits at once on one desktop: the second waits for the first's window runs, says so,
+    # and both pass, where side by side each would take the other's focus and keyboard.
+    kits = [unpack(kit_zip, parent, f"kelvorn kit beside {n} ") for n in (1, 2)]
+    runs = {}
+    threads = [threading.Thread(target=lambda kit=kit: runs.update(
+        {kit: run_kit(build, kit, ["e2e_tests-win64:main"], in_prefix=touched)})) for kit in kits]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    waited = 0
+    for kit in kits:
+        status, output = runs[kit]
+        print(output)
+        waited += "waiting for another kit on this desktop" in output
+        if status != 0 or "e2e_tests-win64: passed" not in output:
+            fault(f"of two kits at once on one desktop, one did not pass: {output}")
+    if waited != 1:
+        fault(f"of two kits at once on one desktop, {waited} said they waited for the other, "
+              f"not one")
 
 
 def faults_met(build, kit_zip, parent, standins):

@@ -19,6 +19,7 @@
 #include "checksums.h"
 #include "child.h"
 #include "contained.h"
+#include "desktop_turn.h"
 #include "drive_identity.h"
 #include "facts.h"
 #include "kit_verdict.h"
@@ -787,7 +788,9 @@ class Kit {
           continue;
         }
         Print(L"  running " + run.label);
+        const bool turn = UsesTheDesktop(run.label) && TakeTheDesktop();
         Start(run);
+        if (turn) desktop_.Give();
       }
     }
     std::vector<std::function<void()>> works;
@@ -795,7 +798,21 @@ class Kit {
       Print(L"  running " + run->label + (together.size() > 1 ? L", side by side" : L""));
       works.push_back([this, run] { Start(*run); });
     }
+    const bool turn = !works.empty() && TakeTheDesktop();
     SideBySide(works);
+    if (turn) desktop_.Give();
+  }
+
+  // The desktop for this kit's runs alone; where it cannot be had, the runs go on, told.
+  bool TakeTheDesktop() {
+    const bool taken = desktop_.Take(waits_.testProgram.ms, [&] {
+      Print(L"  waiting for another kit on this desktop to end its window's runs");
+    });
+    if (!taken && !desktopToldOnce_) {
+      report_.Say(L"  the runs go on beside the other kit: " + desktop_.Refusal());
+      desktopToldOnce_ = true;
+    }
+    return taken;
   }
 
   void JudgeTestProgram(TestProgramStep& planned) {
@@ -974,6 +991,8 @@ class Kit {
   std::wstring root_;
   Waits waits_;
   RunPlace place_;
+  DesktopTurn desktop_;
+  bool desktopToldOnce_ = false;
   bool watchedInput_ = true;  // every watch of the machine's input could be set
   std::wstring touchedBy_;    // what the machine's user did while the step being told ran
   std::map<std::wstring, std::map<std::string, std::vector<std::string>>> listed_;
