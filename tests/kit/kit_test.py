@@ -524,8 +524,17 @@ def kill_the_runner_half_way(build, folder):
         return None
     for pid in runner:
         subprocess.run(["kill", "-9", pid])
-    output = kit.communicate(timeout=120)[0].decode("utf-8", "replace").replace("\r\n", "\n")
-    return kit.returncode, output
+    try:
+        output = kit.communicate(timeout=120)[0]
+    except subprocess.TimeoutExpired:
+        # Something the runner started outlived it and holds run-tests.cmd's output open: a
+        # fault of the kit's containment, named, and then ended so that the case ends too.
+        left = subprocess.run(["pgrep", "-af", place], capture_output=True, text=True).stdout
+        fault(f"run-tests.cmd did not end within 120 s of its runner being killed; still "
+              f"running from the kit's folder: {left.strip() or 'nothing'}")
+        subprocess.run(["pkill", "-9", "-f", place])
+        output = kit.communicate(timeout=60)[0]
+    return kit.returncode, output.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def flooded(build, kit_zip, parent, standins):
