@@ -835,26 +835,33 @@ def disturbed(build, kit_zip, parent):
             or "from the machine's user came while it ran" not in said[0] or status == 0:
         fault(f"a soak clicked on {len(clicks)} times by hand was not told disturbed: {said}")
 
-    # Two kits at once on one desktop: the second waits for the first's window runs, says so,
-    # and both pass, where side by side each would take the other's focus and keyboard.
+    # Two kits at once on one desktop: the second, started while the first runs the window's
+    # tests, waits for them, says so, and both pass, where side by side each would take the
+    # other's focus and keyboard.
     kits = [unpack(kit_zip, parent, f"kelvorn kit beside {n} ") for n in (1, 2)]
     runs = {}
-    threads = [threading.Thread(target=lambda kit=kit: runs.update(
-        {kit: run_kit(build, kit, ["e2e_tests-win64:main"], in_prefix=touched)})) for kit in kits]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    waited = 0
-    for kit in kits:
+
+    def run_beside(kit):
+        runs[kit] = run_kit(build, kit, ["e2e_tests-win64:main"], in_prefix=touched)
+
+    first = threading.Thread(target=run_beside, args=(kits[0],))
+    first.start()
+    place = os.path.basename(kits[0])
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and first.is_alive() and subprocess.run(
+            ["pgrep", "-f", f"{place}.kit.win64.e2e_tests.exe"],
+            capture_output=True).returncode != 0:
+        time.sleep(0.2)
+    run_beside(kits[1])
+    first.join()
+    for kit, waits in zip(kits, (False, True)):
         status, output = runs[kit]
         print(output)
-        waited += "waiting for another kit on this desktop" in output
         if status != 0 or "e2e_tests-win64: passed" not in output:
             fault(f"of two kits at once on one desktop, one did not pass: {output}")
-    if waited != 1:
-        fault(f"of two kits at once on one desktop, {waited} said they waited for the other, "
-              f"not one")
+        if ("waiting for another kit on this desktop" in output) != waits:
+            fault(f"of two kits at once on one desktop, the {'second' if waits else 'first'} "
+                  f"{'did not say it waited' if waits else 'said it waited'}")
 
 
 def faults_met(build, kit_zip, parent, standins):
