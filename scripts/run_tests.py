@@ -63,8 +63,8 @@ def run():
     with open(os.path.join(BUILD, "CTestTestfile.cmake"), "w") as listing:
         listing.write("# Made by scripts/run_tests.py: every build's tests in one run.\n")
         listing.write("subdirs(" + " ".join(f'"{name}"' for name in present) + ")\n")
-    spec = os.path.join(BUILD, "resources.json")
-    with open(spec, "w") as out:
+    resources = os.path.join(BUILD, "resources.json")
+    with open(resources, "w") as out:
         json.dump({"version": {"major": 1, "minor": 0},
                    "local": [{"desktop": [{"id": str(i), "slots": 1} for i in range(desktops)]}]},
                   out)
@@ -73,7 +73,7 @@ def run():
     print(f"Running the tests of {', '.join(present)}: {tests} at a time, {desktops} desktops",
           flush=True)
     started = time.monotonic()
-    command = ["ctest", "--test-dir", BUILD, "-j", str(tests), "--resource-spec-file", spec,
+    command = ["ctest", "--test-dir", BUILD, "-j", str(tests), "--resource-spec-file", resources,
                "--output-on-failure"] + sys.argv[2:]
     done = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             errors="replace")

@@ -31,9 +31,9 @@ CASES = [
 STAND_IN = """#!/usr/bin/env python3
 import json, sys
 arguments = sys.argv[1:]
-spec = arguments[arguments.index("--resource-spec-file") + 1]
+resources = arguments[arguments.index("--resource-spec-file") + 1]
 with open(sys.argv[0] + ".json", "w") as out:
-    json.dump({"arguments": arguments, "spec": json.load(open(spec))}, out)
+    json.dump({"arguments": arguments, "resources": json.load(open(resources))}, out)
 print("100% tests passed, 0 tests failed out of 0")
 """
 
@@ -69,7 +69,7 @@ def main():
         os.remove(ctest + ".json")
         arguments = given["arguments"]
         at_once = int(arguments[arguments.index("-j") + 1])
-        slots = given["spec"]["local"][0]["desktop"]
+        slots = given["resources"]["local"][0]["desktop"]
         said = f"{tests} at a time, {desktops} desktops"
         if at_once != tests or len(slots) != desktops:
             faults.append(f"{case}: ctest was given -j {at_once} and {len(slots)} desktops, not "
