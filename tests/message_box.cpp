@@ -79,15 +79,11 @@ BoxParts ReadBox(HWND window) {
 }
 
 bool SameBox(const BoxParts& one, const BoxParts& other) {
-  if (one.buttons.size() != other.buttons.size()) return false;
-  for (size_t i = 0; i < one.buttons.size(); ++i) {
-    if (one.buttons[i].id != other.buttons[i].id || one.buttons[i].text != other.buttons[i].text)
-      return false;
-  }
   return one.className == other.className && one.caption == other.caption &&
-         one.texts == other.texts && one.others == other.others && one.icon == other.icon &&
-         one.owner == other.owner && one.ownerTakesInput == other.ownerTakesInput &&
-         one.okTakesInput == other.okTakesInput && one.withinWorkArea == other.withinWorkArea;
+         one.texts == other.texts && one.buttons == other.buttons && one.others == other.others &&
+         one.icon == other.icon && one.owner == other.owner &&
+         one.ownerTakesInput == other.ownerTakesInput && one.okTakesInput == other.okTakesInput &&
+         one.withinWorkArea == other.withinWorkArea;
 }
 
 namespace {
@@ -135,7 +131,7 @@ std::wstring LearnSystemOkText() {
 }
 
 std::wstring SystemOkText() {
-  return learntOk.empty() ? LearnSystemOkText() : learntOk;
+  return LearnSystemOkText();
 }
 
 std::vector<std::wstring> NotTheMessageBox(const BoxParts& box, HWND owner,

@@ -13,6 +13,8 @@
 struct BoxButton {
   int id = 0;
   std::wstring text;
+  bool operator==(const BoxButton& other) const { return id == other.id && text == other.text; }
+  bool operator!=(const BoxButton& other) const { return !(*this == other); }
 };
 
 // What a top-level window shows, read from outside its process.

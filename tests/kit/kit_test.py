@@ -498,6 +498,15 @@ def presses_told(build, kit_zip, parent, standins):
                   f"press's answer time of {CRASH_ANSWER_SECONDS} s had run out")
 
 
+def running_while(pattern, going):
+    """Waits, up to two minutes and while `going()` holds, until a process whose command line
+    matches `pattern` runs: a kit's step under way, for a second run to meet it."""
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and going() and subprocess.run(
+            ["pgrep", "-f", pattern], capture_output=True).returncode != 0:
+        time.sleep(0.2)
+
+
 def kill_the_runner_half_way(build, folder):
     """run-tests.cmd with its runner killed (SIGKILL) while it runs a test program; its exit
     status and output, or None where the runner was never seen."""
@@ -734,12 +743,7 @@ def another_machine(build, kit_zip, parent):
 
     thread = threading.Thread(target=run_first)
     thread.start()
-    place = os.path.basename(folder)
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline and thread.is_alive() and subprocess.run(
-            ["pgrep", "-f", f"{place}.kit.run-tests64.exe planted-dlls"],
-            capture_output=True).returncode != 0:
-        time.sleep(0.2)
+    running_while(f"{os.path.basename(folder)}.kit.run-tests64.exe planted-dlls", thread.is_alive)
     started = time.monotonic()
     status, output = run_kit(build, folder, ["checksums"])
     seconds = time.monotonic() - started
@@ -764,12 +768,7 @@ def another_machine(build, kit_zip, parent):
     thread = threading.Thread(target=lambda: first.update(
         run=run_kit(build, folder, ["planted-dlls", "unit_tests-win64"])))
     thread.start()
-    place = os.path.basename(folder)
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline and thread.is_alive() and subprocess.run(
-            ["pgrep", "-f", f"{place}.kit.run-tests64.exe planted-dlls"],
-            capture_output=True).returncode != 0:
-        time.sleep(0.2)
+    running_while(f"{os.path.basename(folder)}.kit.run-tests64.exe planted-dlls", thread.is_alive)
     status, output = run_kit(build, folder, ["checksums"], in_prefix=user)
     print(output)
     thread.join()
@@ -846,12 +845,7 @@ def disturbed(build, kit_zip, parent):
 
     first = threading.Thread(target=run_beside, args=(kits[0],))
     first.start()
-    place = os.path.basename(kits[0])
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline and first.is_alive() and subprocess.run(
-            ["pgrep", "-f", f"{place}.kit.win64.e2e_tests.exe"],
-            capture_output=True).returncode != 0:
-        time.sleep(0.2)
+    running_while(f"{os.path.basename(kits[0])}.kit.win64.e2e_tests.exe", first.is_alive)
     run_beside(kits[1])
     first.join()
     for kit, waits in zip(kits, (False, True)):

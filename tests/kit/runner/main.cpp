@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,6 @@
 #include "report.h"
 #include "settings.h"
 #include "side_by_side.h"
-#include "sha256.h"
 #include "statuses.h"
 #include "test_listing.h"
 #include "user_input.h"
@@ -178,9 +178,9 @@ class Kit {
     }
     RunTestPrograms(steps);
     for (TestProgramStep& step : steps) {
-      // Only the programs whose windows a click or a key reaches can be touched by one.
+      // Only the runs whose input was watched (see SendsNoInput) can have been touched.
       for (const ProgramRun& run : step.runs) {
-        if (touchedBy_.empty() && UsesTheDesktop(step.step)) touchedBy_ = run.touchedBy;
+        if (touchedBy_.empty()) touchedBy_ = run.touchedBy;
       }
       JudgeTestProgram(step);
       touchedBy_.clear();
@@ -273,7 +273,6 @@ class Kit {
     return folder;
   }
 
-  // The kit's own folder where it can be written, else a folder in %TEMP%.
   void Header() {
     SYSTEMTIME now;
     GetSystemTime(&now);
@@ -751,16 +750,13 @@ class Kit {
 
   void Start(ProgramRun& run) {
     DeleteFileW(run.report.c_str());
-    if (!SendsNoInput(run)) {
-      run.run = RunCapturing(run.path, run.arguments, run.environment, waits_.testProgram.ms,
-                             run.outputFile);
-      return;
-    }
-    const UserInput input;
+    std::optional<UserInput> input;
+    if (SendsNoInput(run)) input.emplace();
     run.run = RunCapturing(run.path, run.arguments, run.environment, waits_.testProgram.ms,
                            run.outputFile);
-    run.touchedBy = InputBetween({}, input.SoFar(), !facts_.wine);
-    watchedInput_ = watchedInput_ && input.Watching();
+    if (!input) return;
+    run.touchedBy = InputBetween({}, input->SoFar(), !facts_.wine);
+    watchedInput_ = watchedInput_ && input->Watching();
   }
 
   // A run of a program whose windows a user's click or key reaches, and which sends none of
@@ -1081,13 +1077,7 @@ int RunTheKit(const std::vector<std::wstring>& wanted) {
   // One run at a time in a kit's folder (two double-clicks): the second says so at once and
   // touches nothing of the first's. The mark is a mutex of this session named after the folder,
   // which Windows drops with its run however it ends.
-  std::wstring folded = root;
-  CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  Sha256 digest;
-  const std::string bytes = Utf8(folded);
-  digest.Add(bytes.data(), bytes.size());
-  const std::string hex = digest.Hex();
-  const std::wstring name = L"Local\\Kelvorn-kit-run-" + std::wstring(hex.begin(), hex.end());
+  const std::wstring name = L"Local\\Kelvorn-kit-run-" + FolderKey(root);
   const HANDLE mark = CreateMutexW(nullptr, FALSE, name.c_str());
   const DWORD marked = GetLastError();
   if (mark && marked == ERROR_ALREADY_EXISTS) {

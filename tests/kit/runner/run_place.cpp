@@ -17,17 +17,11 @@ bool Writable(const std::wstring& folder) {
   return true;
 }
 
-// This kit's own folder under %TEMP%: named by its folder, whatever the letter case.
+// This kit's own folder under %TEMP%, named by its folder.
 std::wstring TemporaryFolderOf(const std::wstring& kitFolder) {
-  std::wstring folded = kitFolder;
-  CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-  Sha256 digest;
-  const std::string bytes = Utf8(folded);
-  digest.Add(bytes.data(), bytes.size());
-  const std::string hex = digest.Hex().substr(0, 12);
   const std::wstring all = TemporaryFolder() + L"Kelvorn-kit\\";
   CreateDirectoryW(all.c_str(), nullptr);
-  const std::wstring mine = all + std::wstring(hex.begin(), hex.end()) + L"\\";
+  const std::wstring mine = all + FolderKey(kitFolder).substr(0, 12) + L"\\";
   CreateDirectoryW(mine.c_str(), nullptr);
   return mine;
 }
@@ -53,6 +47,16 @@ std::wstring OwnRunFolder(const std::wstring& kitFolder) {
   return L"";
 }
 }  // namespace
+
+std::wstring FolderKey(const std::wstring& kitFolder) {
+  std::wstring folded = kitFolder;
+  CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  Sha256 digest;
+  const std::string bytes = Utf8(folded);
+  digest.Add(bytes.data(), bytes.size());
+  const std::string hex = digest.Hex();
+  return std::wstring(hex.begin(), hex.end());
+}
 
 RunPlace::RunPlace(const std::wstring& kitFolder) {
   fallback_ = TemporaryFolderOf(kitFolder);

@@ -35,6 +35,10 @@ class RunPlace {
   bool own_ = false;
 };
 
+// The kit's folder as a name for what belongs to it alone (its run's mutex, its folder under
+// %TEMP%): the SHA-256 of its path, whatever the letter case, in hexadecimal.
+std::wstring FolderKey(const std::wstring& kitFolder);
+
 // The name of the file a run holds the kit's folder by, and the start of the name of a run's
 // own folder: what the checksums leave out.
 extern const wchar_t kRunHoldName[];

@@ -55,12 +55,8 @@ std::wstring Changes(const BoxParts& from, const BoxParts& to) {
     changed.push_back(to.texts.empty() ? std::wstring(L"its text went")
                                        : L"its text changed to " + said);
   }
-  bool sameButtons = from.buttons.size() == to.buttons.size();
-  for (size_t i = 0; sameButtons && i < from.buttons.size(); ++i) {
-    sameButtons =
-        from.buttons[i].id == to.buttons[i].id && from.buttons[i].text == to.buttons[i].text;
-  }
-  if (!sameButtons || from.others != to.others) changed.push_back(L"its controls changed");
+  if (from.buttons != to.buttons || from.others != to.others)
+    changed.push_back(L"its controls changed");
   if (from.icon != to.icon) changed.push_back(to.icon ? L"an icon came" : L"its icon went");
   if (from.owner != to.owner) changed.push_back(L"its owner changed");
   if (from.ownerTakesInput != to.ownerTakesInput) {

@@ -1,7 +1,7 @@
 // The dialog of a broken build that the Windows test kit must fail, never shipped: the right
-// message, which the program then changes while its user reads it, by
-// KELVORN_STANDIN_CHANGE: 1 its text 300 ms after it comes up, 2 its place, off every monitor,
-// 3 its window enabled again under it, 4 the box closed by the program itself after a second.
+// message, which the program changes KELVORN_STANDIN_CHANGE_MS after it comes up, while its user
+// reads it, by KELVORN_STANDIN_CHANGE: 1 its text, 2 its place, off every monitor, 3 its window
+// enabled again under it, 4 the box closed by the program itself.
 #include "check/drive_io.h"
 
 #include "vcl/application.h"
@@ -32,7 +32,7 @@ void CALLBACK Change(HWND, UINT, UINT_PTR timer, DWORD) {
 LRESULT CALLBACK OnceShown(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && !box) {
     box = reinterpret_cast<HWND>(wParam);
-    SetTimer(nullptr, 0, KELVORN_STANDIN_CHANGE == 4 ? 1000 : 300, Change);
+    SetTimer(nullptr, 0, KELVORN_STANDIN_CHANGE_MS, Change);
   }
   return CallNextHookEx(hook, code, wParam, lParam);
 }
