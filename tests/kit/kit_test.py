@@ -105,7 +105,7 @@ def unwritable(folder):
 
 
 def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None,
-            windows=None, in_prefix=None):
+            windows=None, in_prefix=None, timeout=3600):
     """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output).
     `temp`: the folder %TEMP% and %TMP% name, set in the cmd.exe that runs the kit (Wine sets
     them from the prefix's registry, whatever the environment it was started with says).
@@ -136,7 +136,7 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
         command = [windows_path(os.path.dirname(folder)) + name] + steps
     done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c"] + command,
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=3600)
+                          capture_output=True, timeout=timeout)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     errors = done.stderr.decode("utf-8", "replace").strip()
     if errors or not output.strip():
@@ -417,6 +417,15 @@ PRESSES = [
      "a box of a second process of the program's"),
     ("left_process", "FAILED", 'it started "Kelvorn.exe" (process ',
      "a process left behind to show a box later"),
+    # The same two, their second process started away from the job the press runs in, as a
+    # double-clicked program may start one.
+    ("away_process", "FAILED", ('with no icon; a message box captioned "Error" saying "Error"',
+                                'it showed 2 windows: a message box captioned "Error" saying '
+                                f'"Error" with no icon; a message box captioned "Kelvorn" '
+                                f'saying "{SHOWN}" with no icon'),
+     "a box of a second process started away from the program's job"),
+    ("left_away", "FAILED", ", started away from its job), which it left running",
+     "a process started away from the program's job and left behind to show a box later"),
     ("exits", "FAILED", "it ended by itself with status 0x00000007 before its window was closed",
      "a program that ends at its message with a status of its own"),
     ("late", "not run", SHOWN_ANSWER,
@@ -458,8 +467,14 @@ def presses_told(build, kit_zip, parent, standins):
         # the press's time ran out shows as such however loaded the machine is.
         answer = {"KELVORN_KIT_ANSWER_SECONDS": str(CRASH_ANSWER_SECONDS)} if "crash" in standin \
             else None
-        status, output = run_kit(build, folder, ["real-drive"], extra=answer)
-        runs[standin] = (folder, status, output, time.monotonic() - started)
+        # What the press left running holds the kit's output open, and so the run: given
+        # longer than the crashes' answer time, that is told by name.
+        try:
+            status, output = run_kit(build, folder, ["real-drive"], extra=answer,
+                                     timeout=CRASH_ANSWER_SECONDS + 300)
+        except subprocess.TimeoutExpired:
+            status, output = None, ""
+        runs[standin] = (folder, status, output, time.monotonic() - started, left_from(folder))
 
     # A few at a time: each kit presses both widths twice at once, and on two processors many
     # more would outwait the kit's own waits.
@@ -475,7 +490,11 @@ def presses_told(build, kit_zip, parent, standins):
     for thread in threads:
         thread.join()
     for standin, result, told, what in PRESSES:
-        folder, status, output, seconds = runs[standin]
+        folder, status, output, seconds, left = runs[standin]
+        if status is None:
+            fault(f"{what}: the kit did not end within {CRASH_ANSWER_SECONDS + 300} s")
+        if left:
+            fault(f"{what}: still running from the kit's folder once the kit ended: {left}")
         print(f"== {standin} ({what}), {seconds:.0f} s\n{output}")
         lines = results_of(folder, "kit-results-partial.txt")
         step = [line for line in lines if line.startswith("real-drive: ")]
@@ -496,6 +515,19 @@ def presses_told(build, kit_zip, parent, standins):
         if "crash" in standin and seconds > CRASH_ANSWER_SECONDS / 2:
             fault(f"{what}: the crash took {seconds:.0f} s to be told, as if only once the "
                   f"press's answer time of {CRASH_ANSWER_SECONDS} s had run out")
+
+
+def left_from(folder):
+    """What still runs from the kit's folder once its run has ended, given the ten seconds a
+    process ended by Windows may take to go from Linux's list: nothing, where all was ended."""
+    place = os.path.basename(folder)
+    deadline = time.monotonic() + 10
+    while True:
+        left = subprocess.run(["pgrep", "-af", place], capture_output=True, text=True).stdout
+        if not left.strip() or time.monotonic() > deadline:
+            subprocess.run(["pkill", "-9", "-f", place])
+            return left.strip()
+        time.sleep(0.2)
 
 
 def running_while(pattern, going):

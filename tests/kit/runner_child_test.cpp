@@ -38,18 +38,25 @@ namespace {
 }();
 
 // Started again by the test below as a child that starts a never-ending child of its own (with
-// the mutex it is given) and waits for ever itself.
+// the mutex it is given; away from its job where KELVORN_GRANDCHILD_AWAY is set) and waits for
+// ever itself.
 [[maybe_unused]] const bool kGrandparentChild = [] {
   wchar_t mutex[64];
   if (GetEnvironmentVariableW(L"KELVORN_START_GRANDCHILD", mutex, 64) == 0) return false;
   SetEnvironmentVariableW(L"KELVORN_START_GRANDCHILD", nullptr);
   SetEnvironmentVariableW(L"KELVORN_NEVER_ENDING_CHILD", mutex);
+  const DWORD away = GetEnvironmentVariableW(L"KELVORN_GRANDCHILD_AWAY", nullptr, 0)
+                         ? CREATE_BREAKAWAY_FROM_JOB
+                         : 0;
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+  if (!CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, away, nullptr, nullptr, &startup,
+                      &started)) {
+    ExitProcess(GetLastError());
+  }
   for (;;) Sleep(INFINITE);
 }();
 
@@ -137,42 +144,59 @@ TEST(RunnerChild, AWatcherThatCannotStartStartsNothingAndSaysWhy) {
   if (started) CloseHandle(started);
 }
 
-// Whatever a program starts is one of the processes of its job, named, and ends with it: told by
-// the job as each comes, and where the job tells nothing, read off its list, however long.
+// Whatever a program starts is one of its processes, named, and ends with it: told by the job
+// as each comes; where the job tells nothing, read off its list, however long; where it broke
+// away from the job, as a double-clicked program's may, or where the program has no job, found
+// as its child.
 TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const std::wstring ownName =
       std::wstring(self).substr(std::wstring(self).find_last_of(L'\\') + 1);
-  for (const bool news : {true, false}) {
+  struct Way {
+    const char* how;
+    bool news, away, ownJob;
+  };
+  const Way ways[] = {{"told by the job", true, false, true},
+                      {"read off its list", false, false, true},
+                      {"started away from the job", true, true, true},
+                      {"with no job", true, false, false}};
+  for (const Way& way : ways) {
+    const char* how = way.how;
     const std::wstring mutex = L"Local\\KelvornGrandchild-" +
-                               std::to_wstring(GetCurrentProcessId()) + (news ? L"-news" : L"");
+                               std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(&way - ways);
+    std::vector<std::wstring> additions = {L"KELVORN_START_GRANDCHILD=" + mutex};
+    if (way.away) additions.push_back(L"KELVORN_GRANDCHILD_AWAY=1");
     wchar_t* inherited = GetEnvironmentStringsW();
-    std::vector<wchar_t> block =
-        EnvironmentBlock(inherited, {L"KELVORN_START_GRANDCHILD=" + mutex});
+    std::vector<wchar_t> block = EnvironmentBlock(inherited, additions);
     FreeEnvironmentStringsW(inherited);
     Refusals refusals;
-    refusals.jobNews = !news;
-    const char* how = news ? "told by the job" : "read off its list";
+    refusals.jobNews = !way.news;
     std::vector<JobProcess> others;
     {
-      ContainedProcess process(true, false, refusals);
+      ContainedProcess process(way.ownJob, false, refusals);
       STARTUPINFOW startup = {};
       startup.cb = sizeof startup;
       ASSERT_TRUE(process.Start(self, L"\"" + std::wstring(self) + L"\"", L"", block.data(),
                                 startup, false))
           << how;
+      bool up = false;
       ASSERT_TRUE(WaitUntil(20000,
                             [&] {
-                              HANDLE up = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
-                              if (up) CloseHandle(up);
-                              return up != nullptr;
+                              HANDLE mutexUp = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+                              if (mutexUp) CloseHandle(mutexUp);
+                              up = mutexUp != nullptr;
+                              return up || process.Ended();
                             }))
           << how << ": the grandchild never came up";
+      ASSERT_TRUE(up) << how << ": the child could not start it (error " << process.ExitStatus()
+                      << ")";
       others = process.OthersOfItsJob();
       ASSERT_EQ(others.size(), 1u) << how;
       EXPECT_EQ(others[0].name, ownName) << how;
       EXPECT_TRUE(others[0].running) << how;
+      EXPECT_EQ(others[0].away, way.away) << how;
       EXPECT_TRUE(process.Holds(others[0].id)) << how;
       EXPECT_TRUE(process.Holds(process.Id())) << how;
       EXPECT_FALSE(process.Holds(GetCurrentProcessId())) << how;

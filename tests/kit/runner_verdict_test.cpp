@@ -307,6 +307,12 @@ const Fault kFaults[] = {
      },
      L"it started \"Kelvorn.exe\" (process 4242), which it left running, where a press starts no "
      L"program"},
+    {"one in its job that ended and one started away from it",
+     [](PressOutcome& p) {
+       p.processes = {{4242, L"cmd.exe", false, false}, {4244, L"Kelvorn.exe", true, true}};
+     },
+     L"it started \"cmd.exe\" (process 4242); \"Kelvorn.exe\" (process 4244, started away from "
+     L"its job), which it left running, where a press starts no program"},
     {"what it showed did not go",
      [](PressOutcome& p) {
        p.lingered = true;

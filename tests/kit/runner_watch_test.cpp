@@ -1,12 +1,16 @@
 // How the runner's watch tells the windows of a pressed program where its news lags behind what
 // the program does, as on a busy machine: the news of a window's control that was gone before it
-// came is no window of its own while the window that made it is still there.
+// came is no window of its own while the window that made it is still there, and a window gone
+// with its program before its news came is still that program's.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "runner/contained.h"
+#include "runner/environment_block.h"
 #include "runner/window_watch.h"
 
 namespace {
@@ -63,6 +67,27 @@ DWORD WINAPI MakeASecondWindow(void*) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
+}();
+
+// Started again by the last test as a program that, asked for it, shows a window from a thread
+// of its own, says so, and once told to go on, destroys the window and ends at once.
+DWORD WINAPI ShowAndEnd(void*) {
+  wchar_t name[64] = {};
+  GetEnvironmentVariableW(L"KELVORN_ENDING_CHILD", name, 64);
+  const HWND window = CreateWindowExW(0, L"STATIC", L"gone", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+                                      10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  SetEvent(EventNamed(name + std::wstring(L"-shown")));
+  WaitForSingleObject(EventNamed(name + std::wstring(L"-go-on")), INFINITE);
+  DestroyWindow(window);
+  ExitProcess(0);
+}
+
+[[maybe_unused]] const bool kEndingChild = [] {
+  wchar_t name[64] = {};
+  if (!GetEnvironmentVariableW(L"KELVORN_ENDING_CHILD", name, 64)) return false;
+  WaitForSingleObject(EventNamed(name), INFINITE);
+  CreateThread(nullptr, 0, ShowAndEnd, nullptr, 0, nullptr);
+  for (;;) Sleep(INFINITE);
 }();
 
 }  // namespace
@@ -125,4 +150,47 @@ TEST(RunnerWatch, AControlGoneBeforeItsNewsIsNoWindowWhileItsWindowStands) {
     EXPECT_EQ(WindowTextOf(watch.Shown()[0].handle), L"watched");
   }
   for (HANDLE event : {up, second, secondMade, control, controlMade}) CloseHandle(event);
+}
+
+// A window whose program ends right after it goes, both before the watch took their news: the
+// thread that made it is gone with its process, and the system may know it no more, but the
+// runner learnt whose it was while it ran: from its debugger's news, or where no debugger is
+// attached, from a look at the program's processes while the window showed, as a press looks
+// at every turn.
+TEST(RunnerWatch, AWindowGoneWithItsProgramIsStillThePrograms) {
+  for (const bool watched : {true, false}) {
+    const char* how = watched ? "watched" : "as a user runs it";
+    const std::wstring go =
+        L"KelvornEnding-" + std::to_wstring(GetCurrentProcessId()) + (watched ? L"-w" : L"-u");
+    const HANDLE goEvent = EventNamed(go);
+    const HANDLE shown = EventNamed(go + L"-shown");
+    const HANDLE goOn = EventNamed(go + L"-go-on");
+    {
+      ContainedProcess process(true, watched);
+      WindowWatch watch([&](DWORD processId) { return process.Holds(processId); },
+                        [&](DWORD threadId) { return process.ProcessOfThread(threadId); });
+      watch.Mark();
+      wchar_t self[MAX_PATH];
+      GetModuleFileNameW(nullptr, self, MAX_PATH);
+      wchar_t* inherited = GetEnvironmentStringsW();
+      std::vector<wchar_t> block = EnvironmentBlock(inherited, {L"KELVORN_ENDING_CHILD=" + go});
+      FreeEnvironmentStringsW(inherited);
+      STARTUPINFOW startup = {};
+      startup.cb = sizeof startup;
+      ASSERT_TRUE(process.Start(self, L"\"" + std::wstring(self) + L"\"", L"", block.data(),
+                                startup, false))
+          << how;
+      SetEvent(goEvent);
+      ASSERT_EQ(WaitForSingleObject(shown, 20000), WAIT_OBJECT_0) << how << ": nothing shown";
+      process.LookAround();
+      SetEvent(goOn);
+      // No news is taken until it has ended.
+      ASSERT_TRUE(process.WaitForEnd(20000)) << how << ": the program never ended";
+      watch.Refresh();
+      ASSERT_EQ(watch.Shown().size(), 1u) << how << ": its window was not told";
+      EXPECT_TRUE(watch.Shown()[0].cameAndWent) << how;
+      EXPECT_EQ(watch.Shown()[0].processId, process.Id()) << how;
+    }
+    for (HANDLE event : {goEvent, shown, goOn}) CloseHandle(event);
+  }
 }

@@ -14,15 +14,21 @@ namespace {
 constexpr DWORD kWow64Breakpoint = 0x4000001F;
 // How long the debugger's news of a program's end may lag behind its end.
 constexpr DWORD kDebuggerLagMs = 5000;
+// How often, at most, the processes started away from the job are looked for between the
+// looks that must be made at once: a look lists every process of the machine.
+constexpr DWORD kLookAwayEveryMs = 100;
 
 HANDLE NewJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (!job) return nullptr;
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
   // Everything in it ends when the runner lets go of it, the runner's own end included; a crash
-  // inside it ends the process at once, with no debugger or report asked for.
-  limits.BasicLimitInformation.LimitFlags =
-      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+  // inside it ends the process at once, with no debugger or report asked for. What it starts
+  // may break away, as it may where a user double-clicked it: the runner finds those by whose
+  // children they are.
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE |
+                                            JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION |
+                                            JOB_OBJECT_LIMIT_BREAKAWAY_OK;
   if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
     CloseHandle(job);
     return nullptr;
@@ -81,6 +87,22 @@ std::wstring ProcessName(HANDLE process, DWORD id) {
   }
   CloseHandle(snapshot);
   return name;
+}
+
+// When a process was made, to compare with another's; 0 where it cannot be read.
+ULONGLONG CreatedAt(HANDLE process) {
+  FILETIME created = {}, exited = {}, kernel = {}, user = {};
+  if (!process || !GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Open so that it can be waited for, compared and ended.
+HANDLE OpenToEnd(DWORD id) {
+  const DWORD rights = SYNCHRONIZE | PROCESS_TERMINATE;
+  HANDLE process = OpenProcess(rights | PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!process)
+    process = OpenProcess(rights | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
+  return process;
 }
 
 // The name of a module's file, from the handle the debug event hands over, or else from the
@@ -363,6 +385,13 @@ void ContainedProcess::Note(const DEBUG_EVENT& event) {
       LeaveCriticalSection(&lock_);
       return;
     }
+    case CREATE_THREAD_DEBUG_EVENT:
+      if (ours) {
+        EnterCriticalSection(&lock_);
+        threads_.push_back({event.dwThreadId, event.dwProcessId});
+        LeaveCriticalSection(&lock_);
+      }
+      return;
     case EXCEPTION_DEBUG_EVENT:
       break;
     default:
@@ -452,10 +481,7 @@ std::vector<DWORD> ContainedProcess::InTheJobNow() const {
 }
 
 void ContainedProcess::Joined(DWORD id) {
-  if (id == process_.dwProcessId) return;
-  for (const JobProcess& known : others_) {
-    if (known.id == id) return;
-  }
+  if (Knows(id)) return;
   HANDLE other = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
   if (!other) {
     other = OpenProcess(SYNCHRONIZE | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
@@ -484,17 +510,115 @@ void ContainedProcess::TakeJobNews() {
   }
 }
 
-bool ContainedProcess::Holds(DWORD processId) {
+bool ContainedProcess::Knows(DWORD processId) const {
   if (processId == process_.dwProcessId) return true;
-  TakeJobNews();
   for (const JobProcess& other : others_) {
     if (other.id == processId) return true;
   }
   return false;
 }
 
+HANDLE ContainedProcess::HandleOf(DWORD processId) const {
+  if (processId == process_.dwProcessId) return process_.hProcess;
+  for (size_t i = 0; i < others_.size(); ++i) {
+    if (others_[i].id == processId) return otherHandles_[i];
+  }
+  return nullptr;
+}
+
+void ContainedProcess::FindThoseStartedAway(bool now) {
+  if (!process_.hProcess) return;
+  const DWORD tick = GetTickCount();
+  if (!now && lookedAway_ && tick - lookedAwayAt_ < kLookAwayEveryMs) return;
+  lookedAway_ = true;
+  lookedAwayAt_ = tick;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  std::vector<PROCESSENTRY32W> entries;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    entries.push_back(entry);
+  }
+  std::vector<THREADENTRY32> threads;
+  THREADENTRY32 thread = {};
+  thread.dwSize = sizeof thread;
+  for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread)) {
+    threads.push_back(thread);
+  }
+  CloseHandle(snapshot);
+  // A child of one found here is found once its parent is: until a pass finds no more.
+  for (bool found = true; found;) {
+    found = false;
+    for (const PROCESSENTRY32W& candidate : entries) {
+      const DWORD id = candidate.th32ProcessID;
+      if (!id || Knows(id)) continue;
+      const HANDLE parent = HandleOf(candidate.th32ParentProcessID);
+      if (!parent) continue;
+      HANDLE process = OpenToEnd(id);
+      // An id is given again once its process is gone: one that names as its parent a process
+      // made after itself was the child of an earlier holder of that id.
+      if (!process || CreatedAt(process) < CreatedAt(parent)) {
+        if (process) CloseHandle(process);
+        continue;
+      }
+      found = true;
+      BOOL inTheJob = FALSE;
+      if (job_ && IsProcessInJob(process, job_, &inTheJob) && inTheJob) {
+        // In the job, whose news of it is still to come.
+        CloseHandle(process);
+        Joined(id);
+        continue;
+      }
+      JobProcess away;
+      away.id = id;
+      away.name = candidate.szExeFile;
+      away.away = job_ != nullptr;
+      others_.push_back(away);
+      otherHandles_.push_back(process);
+    }
+  }
+  EnterCriticalSection(&lock_);
+  for (const THREADENTRY32& running : threads) {
+    if (!Knows(running.th32OwnerProcessID)) continue;
+    bool known = false;
+    for (const Thread& seen : threads_) known = known || seen.id == running.th32ThreadID;
+    if (!known) threads_.push_back({running.th32ThreadID, running.th32OwnerProcessID});
+  }
+  LeaveCriticalSection(&lock_);
+}
+
+DWORD ContainedProcess::ProcessOfThread(DWORD threadId) const {
+  if (!threadId) return 0;
+  if (threadId == process_.dwThreadId) return process_.dwProcessId;
+  if (!lockMade_) return 0;
+  DWORD processId = 0;
+  EnterCriticalSection(&lock_);
+  for (const Thread& seen : threads_) {
+    if (seen.id == threadId) processId = seen.processId;
+  }
+  LeaveCriticalSection(&lock_);
+  return processId;
+}
+
+void ContainedProcess::LookAround() {
+  TakeJobNews();
+  FindThoseStartedAway(false);
+}
+
+bool ContainedProcess::Holds(DWORD processId) {
+  if (processId == process_.dwProcessId) return true;
+  TakeJobNews();
+  if (Knows(processId)) return true;
+  // A window of a process not known yet may be one started away from the job.
+  FindThoseStartedAway(true);
+  return Knows(processId);
+}
+
 std::vector<JobProcess> ContainedProcess::OthersOfItsJob() {
   TakeJobNews();
+  FindThoseStartedAway(true);
   for (size_t i = 0; i < others_.size(); ++i) {
     others_[i].running =
         otherHandles_[i] && WaitForSingleObject(otherHandles_[i], 0) == WAIT_TIMEOUT;
@@ -543,6 +667,22 @@ CrashReport ContainedProcess::Crash() const {
   return crash;
 }
 
+void ContainedProcess::EndThoseStartedAway(DWORD waitMs) {
+  // Once those of the job are ended, only those away from it can start more: each look ends
+  // what it found, until one finds nothing left running.
+  for (bool ended = true; ended;) {
+    ended = false;
+    FindThoseStartedAway(true);
+    for (size_t i = 0; i < others_.size(); ++i) {
+      HANDLE other = otherHandles_[i];
+      if ((others_[i].away || !job_) && other && WaitForSingleObject(other, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(other, 1);
+        ended = WaitForSingleObject(other, waitMs) == WAIT_OBJECT_0 || ended;
+      }
+    }
+  }
+}
+
 void ContainedProcess::EndAll(DWORD waitMs) {
   if (job_) {
     TerminateJobObject(job_, 1);
@@ -550,4 +690,5 @@ void ContainedProcess::EndAll(DWORD waitMs) {
     TerminateProcess(process_.hProcess, 1);
   }
   if (process_.hProcess) WaitForSingleObject(process_.hProcess, waitMs);
+  EndThoseStartedAway(waitMs);
 }

@@ -41,11 +41,14 @@ bool IsCrashKind(DWORD code);
 // process) is not.
 bool CountsAsACrash(DWORD code, bool firstChance, bool inTheProgramsOwnCode);
 
-// A process of a program's job: itself, or one it started.
+// A process a program started, or one that one of those started in turn.
 struct JobProcess {
   DWORD id = 0;
   std::wstring name;  // its file name, where it could be read
   bool running = false;
+  // Started away from the program's job, as a double-clicked program may start one: found by
+  // whose child it is, since no job tells of it.
+  bool away = false;
 };
 
 // What Windows may refuse the runner, made to happen where it would not: the tests' way to take
@@ -81,10 +84,19 @@ class ContainedProcess {
   bool InAJob() const { return job_ != nullptr; }
   // Whether the runner watches it as its debugger.
   bool Watched() const { return watched_; }
-  // Whether it is one of the processes of its job (itself, or one it started), now or before.
+  // Whether it is itself or one of the processes it started (see OthersOfItsJob), now or before.
   bool Holds(DWORD processId);
-  // Every process its job held other than itself, in the order they came, and whether each still
-  // runs.
+  // Looks for what it started since it last looked: its job tells of each process that joins
+  // it as it comes, but a process started away from the job (or by a program that has no job)
+  // only shows as a child of one of them, so that is looked for at most every few turns.
+  void LookAround();
+  // Whose of its processes a thread was, from what was learnt of it while it ran (every thread
+  // of a watched program, and those that ran when its processes were last looked for); 0 where
+  // it is not known as one of theirs. A window gone with its thread is put down to its process
+  // so, when the system no longer knows the thread.
+  DWORD ProcessOfThread(DWORD threadId) const;
+  // Every process it started other than itself, in its job or away from it, and those started
+  // by those in turn, in the order they were found, and whether each still runs.
   std::vector<JobProcess> OthersOfItsJob();
   // Whether it has ended; where it is watched, only once the debugger has heard all it met, so
   // that a crash it met just before its end is known with it.
@@ -116,6 +128,10 @@ class ContainedProcess {
   const Module* ModuleAt(ULONG_PTR address) const;
   void TakeJobNews();
   void Joined(DWORD id);
+  void FindThoseStartedAway(bool now);
+  bool Knows(DWORD processId) const;
+  HANDLE HandleOf(DWORD processId) const;
+  void EndThoseStartedAway(DWORD waitMs);
   std::vector<DWORD> InTheJobNow() const;
 
   bool ownJob_;
@@ -126,6 +142,8 @@ class ContainedProcess {
   HANDLE jobNews_ = nullptr;  // the completion port that tells each process joining the job
   std::vector<JobProcess> others_;
   std::vector<HANDLE> otherHandles_;  // open on each of them, so that its id stays its own
+  DWORD lookedAwayAt_ = 0;            // when those started away were last looked for
+  bool lookedAway_ = false;
   DWORD startError_ = 0;
   bool watched_ = false;
   HANDLE debugger_ = nullptr;             // the thread that started it and takes its debug events
@@ -136,6 +154,11 @@ class ContainedProcess {
   bool lockMade_ = false;
   HANDLE debuggee_ = nullptr;  // the process handle the debug events hand over
   std::vector<Module> modules_;
+  struct Thread {
+    DWORD id;
+    DWORD processId;
+  };
+  std::vector<Thread> threads_;
   ULONG_PTR imageBase_ = 0;  // the program's own module
   bool crashed_ = false;
   CrashReport crash_;

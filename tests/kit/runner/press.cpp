@@ -126,7 +126,8 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
   std::vector<wchar_t> environment = AsInvoker();
   ContainedProcess process(true, watch);
   // Set before the program starts, so that it tells every window the program makes.
-  WindowWatch watch_([&](DWORD processId) { return process.Holds(processId); });
+  WindowWatch watch_([&](DWORD processId) { return process.Holds(processId); },
+                     [&](DWORD threadId) { return process.ProcessOfThread(threadId); });
   outcome.started =
       process.Start(program, L"\"" + program + L"\"", folder, environment.data(), startup, false);
   if (!outcome.started) {
@@ -136,7 +137,10 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
   outcome.contained = process.InAJob();
   outcome.watched = process.Watched();
   // Each wait also ends the moment the program crashes or ends.
-  const auto over = [&] { return process.Crashed() || process.Ended(); };
+  const auto over = [&] {
+    process.LookAround();
+    return process.Crashed() || process.Ended();
+  };
   size_t before = 0;
   HWND main = nullptr;
   // What the press showed and started, once it is over, whatever ended it.

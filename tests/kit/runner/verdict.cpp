@@ -104,7 +104,8 @@ std::wstring Processes(const std::vector<JobProcess>& processes) {
   for (const JobProcess& started : processes) {
     told += (told.empty() ? L"" : L"; ") +
             (started.name.empty() ? std::wstring(L"a program") : Quoted(started.name)) +
-            L" (process " + std::to_wstring(started.id) + L")" +
+            L" (process " + std::to_wstring(started.id) +
+            (started.away ? L", started away from its job" : L"") + L")" +
             (started.running ? L", which it left running" : L"");
   }
   return told;

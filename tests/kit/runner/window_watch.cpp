@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 namespace {
 // The hook's callback has no argument of its own: the watch of this thread.
 thread_local WindowWatch* current = nullptr;
@@ -53,7 +55,9 @@ std::wstring WindowTextOf(HWND window) {
   return text;
 }
 
-WindowWatch::WindowWatch(std::function<bool(DWORD)> belongs) : belongs_(std::move(belongs)) {
+WindowWatch::WindowWatch(std::function<bool(DWORD)> belongs,
+                         std::function<DWORD(DWORD)> processOfThread)
+    : belongs_(std::move(belongs)), processOfThread_(std::move(processOfThread)) {
   current = this;
   // Every process's: Wine tells a hook on one process nothing; whose each window is, is asked.
   hook_ = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_SHOW, nullptr, OnEvent, 0, 0,
@@ -70,16 +74,25 @@ void CALLBACK WindowWatch::OnEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG
   if (!current || !window || object != OBJID_WINDOW || child != CHILDID_SELF) return;
   if (event == EVENT_OBJECT_SHOW) current->showsAreTold_ = true;
   if (event == EVENT_OBJECT_CREATE || event == EVENT_OBJECT_SHOW) {
-    current->Consider(window, event == EVENT_OBJECT_SHOW, thread, time);
+    current->Consider(window, event == EVENT_OBJECT_SHOW, thread, time,
+                      event == EVENT_OBJECT_CREATE);
   }
 }
 
 BOOL CALLBACK WindowWatch::OnTopLevel(HWND window, LPARAM self) {
-  reinterpret_cast<WindowWatch*>(self)->Consider(window, false, 0, GetTickCount());
+  reinterpret_cast<WindowWatch*>(self)->Consider(window, false, 0, GetTickCount(), false);
   return TRUE;
 }
 
-void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime) {
+void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime,
+                           bool madeNow) {
+  // Whose a window is does not change while it lives; a handle told as made anew is another
+  // window's.
+  const auto foreign = std::find(foreign_.begin(), foreign_.end(), window);
+  if (foreign != foreign_.end()) {
+    if (!madeNow) return;
+    foreign_.erase(foreign);
+  }
   for (Told& known : made_) {
     if (known.handle == window) {
       known.shownEvent = known.shownEvent || shownEvent;
@@ -100,6 +113,7 @@ void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD e
     // with it): what its thread made while the last window it made since the mark was still
     // there, or before it was seen gone, is taken for a control of that window.
     processId = threadId ? ProcessOfThread(threadId) : 0;
+    if (!processId && threadId && processOfThread_) processId = processOfThread_(threadId);
     for (size_t i = tops_.size(); i > 0; --i) {
       Top& top = tops_[i - 1];
       if (top.threadId != threadId) continue;
@@ -111,7 +125,10 @@ void WindowWatch::Consider(HWND window, bool shownEvent, DWORD threadId, DWORD e
       break;
     }
   }
-  if (!processId || !belongs_(processId)) return;
+  if (!processId || !belongs_(processId)) {
+    if (exists && processId) foreign_.push_back(window);
+    return;
+  }
   if (exists) tops_.push_back({window, windowThread, marked_, GetTickCount(), 0});
   Told told;
   told.handle = window;

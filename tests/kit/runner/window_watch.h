@@ -35,8 +35,11 @@ std::wstring WindowTextOf(HWND window);
 
 class WindowWatch {
  public:
-  // Watches the windows of the processes that `belongs` says are the program's.
-  explicit WindowWatch(std::function<bool(DWORD)> belongs);
+  // Watches the windows of the processes that `belongs` says are the program's; a window gone
+  // with the thread that made it, once the system no longer knows that thread, is put down to
+  // the process `processOfThread` names (0: none known).
+  explicit WindowWatch(std::function<bool(DWORD)> belongs,
+                       std::function<DWORD(DWORD)> processOfThread = nullptr);
   ~WindowWatch();
   WindowWatch(const WindowWatch&) = delete;
   WindowWatch& operator=(const WindowWatch&) = delete;
@@ -67,11 +70,12 @@ class WindowWatch {
   static void CALLBACK OnEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object,
                                LONG child, DWORD thread, DWORD time);
   static BOOL CALLBACK OnTopLevel(HWND window, LPARAM self);
-  void Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime);
+  void Consider(HWND window, bool shownEvent, DWORD threadId, DWORD eventTime, bool madeNow);
   void ReadWhatIsVisible();
   bool CameAndWent(const Told& told) const;
 
   std::function<bool(DWORD)> belongs_;
+  std::function<DWORD(DWORD)> processOfThread_;
   HWINEVENTHOOK hook_ = nullptr;
   bool showsAreTold_ = false;  // the hook has told a window's showing: Windows does, Wine not
   std::vector<Told> made_;     // told, not yet seen visible
@@ -86,5 +90,7 @@ class WindowWatch {
   };
   std::vector<Top> tops_;
   bool marked_ = false;
+  // Windows seen whose processes are not the program's: each is asked about once.
+  std::vector<HWND> foreign_;
   std::vector<SeenWindow> shown_;
 };

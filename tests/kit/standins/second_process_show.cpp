@@ -4,7 +4,8 @@
 // are the press's however the machine's load orders the two processes), or, left behind, that
 // many milliseconds after the program has ended. Counted from the program's end, not from its
 // start: the kit tells what the program left running when the program ends, and however slow
-// the machine, the box comes after that.
+// the machine, the box comes after that. KELVORN_STANDIN_AWAY 1 starts it away from any job the
+// program runs in, as a program started by a user's double-click may.
 #include "check/drive_io.h"
 
 #include <cwchar>
@@ -74,7 +75,8 @@ void Show(const char* text) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started = {};
-  if (CreateProcessW(self, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+  const DWORD away = KELVORN_STANDIN_AWAY ? CREATE_BREAKAWAY_FROM_JOB : 0;
+  if (CreateProcessW(self, line, nullptr, nullptr, FALSE, away, nullptr, nullptr, &startup,
                      &started)) {
     // The message waits for the second box, or for the second process's end.
     if (up) {
