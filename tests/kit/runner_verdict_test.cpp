@@ -572,6 +572,10 @@ TEST(KitStatuses, AreToldInHexadecimalWithTheirNames) {
   EXPECT_FALSE(IsCrashStatus(1));
   EXPECT_FALSE(IsCrashStatus(0x80000100));
   EXPECT_EQ(StartErrorText(4242), L"error 4242");
+  EXPECT_EQ(FileErrorText(4242), L"error 4242");
+  EXPECT_EQ(FileErrorText(ERROR_SHARING_VIOLATION),
+            L"error 32: another program has the file open: another run of the kit from the same "
+            L"folder, or an antivirus program scanning it");
 }
 
 // A descriptor as the storage query returns it: the header, then the strings at the offsets.

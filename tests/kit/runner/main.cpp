@@ -501,7 +501,7 @@ class Kit {
       if (!copy->placed) {
         passed = false;
         told.push_back(std::wstring(width.shown) + L": could not place the copy and its DLLs in " +
-                       copy->folder + L" (error " + std::to_wstring(copy->error) + L")");
+                       copy->folder + L" (" + FileErrorText(copy->error) + L")");
         continue;
       }
       const Presses& presses = pressed[copy->at];
@@ -977,7 +977,7 @@ class Kit {
     } else if (where != first + name) {
       // Where the guide does not say: why, and what lies where it does.
       const bool earlier = GetFileAttributesW((first + name).c_str()) != INVALID_FILE_ATTRIBUTES;
-      Print(L"The kit's folder did not take the results (error " + std::to_wstring(refused) + L")" +
+      Print(L"The kit's folder did not take the results (" + FileErrorText(refused) + L")" +
             (earlier ? L": the " + name + L" in it is an earlier run's, not this run's" : L""));
     }
     if (!where.empty()) Print(L"These results: " + where);

@@ -41,6 +41,20 @@ const Named kStartErrors[] = {
      L"Windows' application control (Smart App Control, for one) blocks it"},
 };
 
+// What keeps the kit from writing a file where it must, as a maintainer meets each.
+const Named kFileErrors[] = {
+    {ERROR_ACCESS_DENIED,
+     L"access denied: this user may not write there, the file is read-only or a folder, or an "
+     L"antivirus program blocks it"},
+    {ERROR_WRITE_PROTECT, L"the disk is write-protected"},
+    {ERROR_SHARING_VIOLATION,
+     L"another program has the file open: another run of the kit from the same folder, or an "
+     L"antivirus program scanning it"},
+    {ERROR_LOCK_VIOLATION, L"another program has locked the file"},
+    {ERROR_HANDLE_DISK_FULL, L"the disk is full"},
+    {ERROR_DISK_FULL, L"the disk is full"},
+};
+
 std::wstring Hex(DWORD value) {
   wchar_t text[11];
   wsprintfW(text, L"0x%08lX", static_cast<unsigned long>(value));
@@ -63,6 +77,14 @@ bool IsCrashStatus(DWORD status) {
 std::wstring StartErrorText(DWORD error) {
   std::wstring text = L"error " + std::to_wstring(error);
   for (const Named& named : kStartErrors) {
+    if (named.code == error) return text + L": " + named.name;
+  }
+  return text;
+}
+
+std::wstring FileErrorText(DWORD error) {
+  std::wstring text = L"error " + std::to_wstring(error);
+  for (const Named& named : kFileErrors) {
     if (named.code == error) return text + L": " + named.name;
   }
   return text;

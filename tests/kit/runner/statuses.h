@@ -1,6 +1,7 @@
 // How the kit names what ended a program or kept it from starting, as a maintainer looks them
 // up: an exit status in hexadecimal, with the name of the exception where it is one Windows
-// reports for a crash; a start error by its number and what it means.
+// reports for a crash; a start error, or what kept a file from being written, by its number and
+// what it means.
 #pragma once
 
 #include <windows.h>
@@ -15,3 +16,6 @@ bool IsCrashStatus(DWORD status);
 
 // "error 740: it asks for administrator rights, ...".
 std::wstring StartErrorText(DWORD error);
+
+// "error 32: another program has the file open: ...".
+std::wstring FileErrorText(DWORD error);
