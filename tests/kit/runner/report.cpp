@@ -71,3 +71,13 @@ std::wstring Report::Write(const std::wstring& folder, const std::wstring& fallb
   }
   return {};
 }
+
+std::wstring Widen(const std::string& text) {
+  return FromCodePage(text, 65001 /* CP_UTF8 */);
+}
+
+std::wstring Joined(const std::vector<std::wstring>& parts, const wchar_t* between) {
+  std::wstring text;
+  for (const std::wstring& part : parts) text += (text.empty() ? L"" : between) + part;
+  return text;
+}

@@ -7,6 +7,10 @@
 
 std::string Utf8(const std::wstring& text);
 std::wstring FromCodePage(const std::string& bytes, unsigned codePage);
+// UTF-8, as the test programs and their reports write it.
+std::wstring Widen(const std::string& text);
+// The parts, with `between` between each two.
+std::wstring Joined(const std::vector<std::wstring>& parts, const wchar_t* between);
 
 // To the console as text, or as UTF-8 where the output goes to a file or a pipe.
 void Print(const std::wstring& text);
