@@ -39,7 +39,8 @@ namespace {
 
 // Started again by the test below as a child that starts a never-ending child of its own (with
 // the mutex it is given; away from its job where KELVORN_GRANDCHILD_AWAY is set) and waits for
-// ever itself.
+// ever itself; or, where KELVORN_GRANDCHILD_BRIEF is set, one that ends at once, and then makes
+// the mutex itself.
 [[maybe_unused]] const bool kGrandparentChild = [] {
   wchar_t mutex[64];
   if (GetEnvironmentVariableW(L"KELVORN_START_GRANDCHILD", mutex, 64) == 0) return false;
@@ -48,6 +49,12 @@ namespace {
   const DWORD away = GetEnvironmentVariableW(L"KELVORN_GRANDCHILD_AWAY", nullptr, 0)
                          ? CREATE_BREAKAWAY_FROM_JOB
                          : 0;
+  // Brief: the grandchild ends at once, and the child says so by the mutex instead.
+  const bool brief = GetEnvironmentVariableW(L"KELVORN_GRANDCHILD_BRIEF", nullptr, 0) != 0;
+  if (brief) {
+    SetEnvironmentVariableW(L"KELVORN_NEVER_ENDING_CHILD", nullptr);
+    SetEnvironmentVariableW(L"KELVORN_EXIT_WITH", L"0");
+  }
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   STARTUPINFOW startup = {};
@@ -56,6 +63,10 @@ namespace {
   if (!CreateProcessW(self, nullptr, nullptr, nullptr, FALSE, away, nullptr, nullptr, &startup,
                       &started)) {
     ExitProcess(GetLastError());
+  }
+  if (brief) {
+    WaitForSingleObject(started.hProcess, INFINITE);
+    CreateMutexW(nullptr, FALSE, mutex);
   }
   for (;;) Sleep(INFINITE);
 }();
@@ -147,7 +158,8 @@ TEST(RunnerChild, AWatcherThatCannotStartStartsNothingAndSaysWhy) {
 // Whatever a program starts is one of its processes, named, and ends with it: told by the job
 // as each comes; where the job tells nothing, read off its list, however long; where it broke
 // away from the job, as a double-clicked program's may, or where the program has no job, found
-// as its child.
+// as its child; and where the debugger watches what it starts, told by the debugger, even one
+// away from the job and gone at once, which no look at the processes could meet.
 TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -155,12 +167,14 @@ TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
       std::wstring(self).substr(std::wstring(self).find_last_of(L'\\') + 1);
   struct Way {
     const char* how;
-    bool news, away, ownJob;
+    bool news, away, ownJob, watchStarted, brief;
   };
-  const Way ways[] = {{"told by the job", true, false, true},
-                      {"read off its list", false, false, true},
-                      {"started away from the job", true, true, true},
-                      {"with no job", true, false, false}};
+  const Way ways[] = {
+      {"told by the job", true, false, true, false, false},
+      {"read off its list", false, false, true, false, false},
+      {"started away from the job", true, true, true, false, false},
+      {"with no job", true, false, false, false, false},
+      {"started away and gone at once, told by the debugger", true, true, true, true, true}};
   for (const Way& way : ways) {
     const char* how = way.how;
     const std::wstring mutex = L"Local\\KelvornGrandchild-" +
@@ -168,6 +182,7 @@ TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
                                std::to_wstring(&way - ways);
     std::vector<std::wstring> additions = {L"KELVORN_START_GRANDCHILD=" + mutex};
     if (way.away) additions.push_back(L"KELVORN_GRANDCHILD_AWAY=1");
+    if (way.brief) additions.push_back(L"KELVORN_GRANDCHILD_BRIEF=1");
     wchar_t* inherited = GetEnvironmentStringsW();
     std::vector<wchar_t> block = EnvironmentBlock(inherited, additions);
     FreeEnvironmentStringsW(inherited);
@@ -175,7 +190,8 @@ TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
     refusals.jobNews = !way.news;
     std::vector<JobProcess> others;
     {
-      ContainedProcess process(way.ownJob, false, refusals);
+      ContainedProcess process(way.ownJob, way.watchStarted, refusals);
+      if (way.watchStarted) process.AlsoWatchWhatItStarts();
       STARTUPINFOW startup = {};
       startup.cb = sizeof startup;
       ASSERT_TRUE(process.Start(self, L"\"" + std::wstring(self) + L"\"", L"", block.data(),
@@ -195,7 +211,7 @@ TEST(RunnerChild, KnowsEveryProcessAProgramStartsAndEndsThemWithIt) {
       others = process.OthersOfItsJob();
       ASSERT_EQ(others.size(), 1u) << how;
       EXPECT_EQ(others[0].name, ownName) << how;
-      EXPECT_TRUE(others[0].running) << how;
+      EXPECT_EQ(others[0].running, !way.brief) << how;
       EXPECT_EQ(others[0].away, way.away) << how;
       EXPECT_TRUE(process.Holds(others[0].id)) << how;
       EXPECT_TRUE(process.Holds(process.Id())) << how;

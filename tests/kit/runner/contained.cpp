@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 #include "statuses.h"
 
 void KeepDialogsOfCrashesAway() {
@@ -216,6 +218,8 @@ ContainedProcess::~ContainedProcess() {
     CloseHandle(debugger_);
   }
   if (stop_) CloseHandle(stop_);
+  if (through_) CloseHandle(through_);
+  for (const Started& started : debuggerNews_) CloseHandle(started.process);
   if (process_.hThread) CloseHandle(process_.hThread);
   if (process_.hProcess) CloseHandle(process_.hProcess);
   for (HANDLE other : otherHandles_) {
@@ -264,9 +268,10 @@ bool ContainedProcess::StartIn(Launch& launch) {
   if (job_ && !refusals_.jobNews) jobNews_ = NewsOf(job_);
   // Watched where asked and Windows lets this runner debug it; a 32-bit runner cannot debug a
   // 64-bit program, and then only its end is seen.
-  watched_ = watch_ && Create(launch, DEBUG_ONLY_THIS_PROCESS);
+  const DWORD debugged = watchStarted_ ? DEBUG_PROCESS : DEBUG_ONLY_THIS_PROCESS;
+  watched_ = watch_ && Create(launch, debugged);
   if (!watched_ && !Create(launch, 0)) return false;
-  const DWORD flags = watched_ ? DEBUG_ONLY_THIS_PROCESS : 0;
+  const DWORD flags = watched_ ? debugged : 0;
   if (watched_) DebugSetProcessKillOnExit(TRUE);
   // Started held, so that it is in the job before it can start anything of its own.
   if (job_ && !Join(process_.hProcess)) {
@@ -315,8 +320,9 @@ bool ContainedProcess::Start(const std::wstring& program, std::wstring commandLi
     return launch.started;
   }
   stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  through_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   launch.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (stop_ && launch.done) {
+  if (stop_ && through_ && launch.done) {
     debugger_ = refusals_.debuggerThread ? nullptr
                                          : CreateThread(nullptr, 0, Debugger, &launch, 0, nullptr);
     if (refusals_.debuggerThread) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -326,7 +332,9 @@ bool ContainedProcess::Start(const std::wstring& program, std::wstring commandLi
     startError_ = GetLastError();
     if (launch.done) CloseHandle(launch.done);
     if (stop_) CloseHandle(stop_);
+    if (through_) CloseHandle(through_);
     stop_ = nullptr;
+    through_ = nullptr;
     return false;
   }
   WaitForSingleObject(launch.done, INFINITE);
@@ -362,6 +370,16 @@ void ContainedProcess::Note(const DEBUG_EVENT& event) {
         debuggee_ = created.hProcess;
         imageBase_ = reinterpret_cast<ULONG_PTR>(created.lpBaseOfImage);
         Loaded(created.hFile, created.lpBaseOfImage, created.lpImageName, created.fUnicode != 0);
+      } else {
+        // One it started: told before it runs, as no job can tell one started away from it.
+        HANDLE own = nullptr;
+        DuplicateHandle(GetCurrentProcess(), created.hProcess, GetCurrentProcess(), &own, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        const std::wstring name = ProcessName(created.hProcess, event.dwProcessId);
+        EnterCriticalSection(&lock_);
+        debuggerNews_.push_back({event.dwProcessId, own, name});
+        threads_.push_back({event.dwThreadId, event.dwProcessId});
+        LeaveCriticalSection(&lock_);
       }
       if (created.hFile) CloseHandle(created.hFile);
       return;
@@ -386,11 +404,9 @@ void ContainedProcess::Note(const DEBUG_EVENT& event) {
       return;
     }
     case CREATE_THREAD_DEBUG_EVENT:
-      if (ours) {
-        EnterCriticalSection(&lock_);
-        threads_.push_back({event.dwThreadId, event.dwProcessId});
-        LeaveCriticalSection(&lock_);
-      }
+      EnterCriticalSection(&lock_);
+      threads_.push_back({event.dwThreadId, event.dwProcessId});
+      LeaveCriticalSection(&lock_);
       return;
     case EXCEPTION_DEBUG_EVENT:
       break;
@@ -426,8 +442,14 @@ void ContainedProcess::Note(const DEBUG_EVENT& event) {
 }
 
 void ContainedProcess::DebugLoop(HANDLE stop) {
-  bool loaderBreakpoint = false;
-  bool wow64Breakpoint = false;
+  // Each debugged process, once past the loader's own breakpoints, which it raises for a
+  // debugger at the start, once for each width of loader.
+  std::vector<DWORD> pastLoader, pastWow64;
+  const auto first = [](std::vector<DWORD>& past, DWORD id) {
+    if (std::find(past.begin(), past.end(), id) != past.end()) return false;
+    past.push_back(id);
+    return true;
+  };
   for (;;) {
     DEBUG_EVENT event = {};
     if (!WaitForDebugEvent(&event, 50)) {
@@ -436,25 +458,21 @@ void ContainedProcess::DebugLoop(HANDLE stop) {
     }
     Note(event);
     DWORD reply = DBG_CONTINUE;
-    if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
-        event.dwProcessId == process_.dwProcessId) {
+    if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT) {
       const DWORD code = event.u.Exception.ExceptionRecord.ExceptionCode;
-      // The loader's own breakpoint, which it raises for a debugger at the start, once for each
-      // width of loader.
-      if (code == EXCEPTION_BREAKPOINT && !loaderBreakpoint) {
-        loaderBreakpoint = true;
-      } else if (code == kWow64Breakpoint && !wow64Breakpoint) {
-        wow64Breakpoint = true;
-      } else {
-        // The program's own handlers, and the system's, take it as they would without a
-        // debugger.
-        reply = DBG_EXCEPTION_NOT_HANDLED;
-      }
+      const bool loader = (code == EXCEPTION_BREAKPOINT && first(pastLoader, event.dwProcessId)) ||
+                          (code == kWow64Breakpoint && first(pastWow64, event.dwProcessId));
+      // The program's own handlers, and the system's, take it as they would without a debugger.
+      if (!loader) reply = DBG_EXCEPTION_NOT_HANDLED;
     }
     const bool ended = event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT &&
                        event.dwProcessId == process_.dwProcessId;
     ContinueDebugEvent(event.dwProcessId, event.dwThreadId, reply);
-    if (ended) return;
+    if (ended) {
+      SetEvent(through_);
+      // What it started and left running stays watched until the runner lets go of it.
+      if (!watchStarted_) return;
+    }
   }
 }
 
@@ -494,6 +512,7 @@ void ContainedProcess::Joined(DWORD id) {
 }
 
 void ContainedProcess::TakeJobNews() {
+  TakeDebuggerNews();
   if (!job_) return;
   if (!jobNews_) {
     // Where the job tells no news, those it holds now.
@@ -528,6 +547,7 @@ HANDLE ContainedProcess::HandleOf(DWORD processId) const {
 
 void ContainedProcess::FindThoseStartedAway(bool now) {
   if (!process_.hProcess) return;
+  TakeDebuggerNews();
   const DWORD tick = GetTickCount();
   if (!now && lookedAway_ && tick - lookedAwayAt_ < kLookAwayEveryMs) return;
   lookedAway_ = true;
@@ -564,19 +584,7 @@ void ContainedProcess::FindThoseStartedAway(bool now) {
         continue;
       }
       found = true;
-      BOOL inTheJob = FALSE;
-      if (job_ && IsProcessInJob(process, job_, &inTheJob) && inTheJob) {
-        // In the job, whose news of it is still to come.
-        CloseHandle(process);
-        Joined(id);
-        continue;
-      }
-      JobProcess away;
-      away.id = id;
-      away.name = candidate.szExeFile;
-      away.away = job_ != nullptr;
-      others_.push_back(away);
-      otherHandles_.push_back(process);
+      Adopt(id, process, candidate.szExeFile);
     }
   }
   EnterCriticalSection(&lock_);
@@ -600,6 +608,37 @@ DWORD ContainedProcess::ProcessOfThread(DWORD threadId) const {
   }
   LeaveCriticalSection(&lock_);
   return processId;
+}
+
+void ContainedProcess::Adopt(DWORD id, HANDLE process, const std::wstring& name) {
+  BOOL inTheJob = FALSE;
+  if (job_ && process && IsProcessInJob(process, job_, &inTheJob) && inTheJob) {
+    // In the job, whose news of it may still be to come.
+    CloseHandle(process);
+    Joined(id);
+    return;
+  }
+  JobProcess started;
+  started.id = id;
+  started.name = name;
+  started.away = job_ != nullptr;
+  others_.push_back(started);
+  otherHandles_.push_back(process);
+}
+
+void ContainedProcess::TakeDebuggerNews() {
+  if (!lockMade_) return;
+  std::vector<Started> news;
+  EnterCriticalSection(&lock_);
+  news.swap(debuggerNews_);
+  LeaveCriticalSection(&lock_);
+  for (const Started& started : news) {
+    if (Knows(started.id)) {
+      if (started.process) CloseHandle(started.process);
+      continue;
+    }
+    Adopt(started.id, started.process, started.name);
+  }
 }
 
 void ContainedProcess::LookAround() {
@@ -639,7 +678,7 @@ bool ContainedProcess::WaitForEnd(DWORD waitMs) const {
   // The debugger is through with it once it has taken the news of its end, and everything it
   // met before that with it.
   if (watched_ && debugger_ && !debuggerThrough_) {
-    WaitForSingleObject(debugger_, kDebuggerLagMs);
+    WaitForSingleObject(through_, kDebuggerLagMs);
     debuggerThrough_ = true;
   }
   return true;

@@ -76,6 +76,11 @@ class ContainedProcess {
   bool Start(const std::wstring& program, std::wstring commandLine, const std::wstring& folder,
              wchar_t* environment, const STARTUPINFOW& startup, bool inheritHandles);
 
+  // Set before Start: the debugger watches every process the program starts too, so that each
+  // is known from its start, however soon it ends and in whatever job, or none, it runs. The
+  // runner's debugger is then theirs as well, so not for programs that debug their own.
+  void AlsoWatchWhatItStarts() { watchStarted_ = true; }
+
   HANDLE Process() const { return process_.hProcess; }
   DWORD Id() const { return process_.dwProcessId; }
   DWORD StartError() const { return startError_; }
@@ -129,6 +134,8 @@ class ContainedProcess {
   void TakeJobNews();
   void Joined(DWORD id);
   void FindThoseStartedAway(bool now);
+  void Adopt(DWORD id, HANDLE process, const std::wstring& name);
+  void TakeDebuggerNews();
   bool Knows(DWORD processId) const;
   HANDLE HandleOf(DWORD processId) const;
   void EndThoseStartedAway(DWORD waitMs);
@@ -136,6 +143,7 @@ class ContainedProcess {
 
   bool ownJob_;
   bool watch_;
+  bool watchStarted_ = false;
   Refusals refusals_;
   PROCESS_INFORMATION process_ = {};
   HANDLE job_ = nullptr;
@@ -149,6 +157,7 @@ class ContainedProcess {
   HANDLE debugger_ = nullptr;             // the thread that started it and takes its debug events
   mutable bool debuggerThrough_ = false;  // it has ended, so all the program met is known
   HANDLE stop_ = nullptr;                 // set when the runner lets go of it
+  HANDLE through_ = nullptr;              // set once the debugger has heard of its end
   // Only the debugger thread touches these while it runs; the rest read them under the lock.
   mutable CRITICAL_SECTION lock_;
   bool lockMade_ = false;
@@ -159,6 +168,13 @@ class ContainedProcess {
     DWORD processId;
   };
   std::vector<Thread> threads_;
+  // Each process it started as the debugger told it, for the runner's thread to take.
+  struct Started {
+    DWORD id;
+    HANDLE process;  // the runner's own, so that its id stays its own
+    std::wstring name;
+  };
+  std::vector<Started> debuggerNews_;
   ULONG_PTR imageBase_ = 0;  // the program's own module
   bool crashed_ = false;
   CrashReport crash_;

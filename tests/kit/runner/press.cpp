@@ -125,6 +125,7 @@ PressOutcome PressOnce(const std::wstring& program, const Waits& waits, bool wat
   const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
   std::vector<wchar_t> environment = AsInvoker();
   ContainedProcess process(true, watch);
+  if (watch) process.AlsoWatchWhatItStarts();
   // Set before the program starts, so that it tells every window the program makes.
   WindowWatch watch_([&](DWORD processId) { return process.Holds(processId); },
                      [&](DWORD threadId) { return process.ProcessOfThread(threadId); });
