@@ -156,7 +156,7 @@ TEST(RunnerWatch, AControlGoneBeforeItsNewsIsNoWindowWhileItsWindowStands) {
 // thread that made it is gone with its process, and the system may know it no more, but the
 // runner learnt whose it was while it ran: from its debugger's news, or where no debugger is
 // attached, from a look at the program's processes while the window showed, as a press looks
-// at every turn.
+// every second.
 TEST(RunnerWatch, AWindowGoneWithItsProgramIsStillThePrograms) {
   for (const bool watched : {true, false}) {
     const char* how = watched ? "watched" : "as a user runs it";

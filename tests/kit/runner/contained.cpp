@@ -17,8 +17,9 @@ constexpr DWORD kWow64Breakpoint = 0x4000001F;
 // How long the debugger's news of a program's end may lag behind its end.
 constexpr DWORD kDebuggerLagMs = 5000;
 // How often, at most, the processes started away from the job are looked for between the
-// looks that must be made at once: a look lists every process of the machine.
-constexpr DWORD kLookAwayEveryMs = 100;
+// looks that must be made at once: a look lists every process and thread of the machine, which
+// under Wine costs milliseconds of its server, and the kit's presses go side by side.
+constexpr DWORD kLookAwayEveryMs = 1000;
 
 HANDLE NewJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -105,6 +106,27 @@ HANDLE OpenToEnd(DWORD id) {
   if (!process)
     process = OpenProcess(rights | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
   return process;
+}
+
+// The process that started a process, as Windows keeps it for each; 0 where it cannot be read.
+DWORD ParentOf(HANDLE process) {
+  struct BasicInformation {
+    LONG_PTR exitStatus;
+    void* environmentBlock;
+    ULONG_PTR affinityMask;
+    LONG_PTR basePriority;
+    ULONG_PTR uniqueProcessId;
+    ULONG_PTR inheritedFromUniqueProcessId;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  BasicInformation information = {};
+  if (!query || query(process, 0 /* ProcessBasicInformation */, &information, sizeof information,
+                      nullptr) < 0) {
+    return 0;
+  }
+  return static_cast<DWORD>(information.inheritedFromUniqueProcessId);
 }
 
 // The name of a module's file, from the handle the debug event hands over, or else from the
@@ -650,9 +672,39 @@ bool ContainedProcess::Holds(DWORD processId) {
   if (processId == process_.dwProcessId) return true;
   TakeJobNews();
   if (Knows(processId)) return true;
-  // A window of a process not known yet may be one started away from the job.
-  FindThoseStartedAway(true);
-  return Knows(processId);
+  // A window of a process not known yet may be one started away from the job: its parents are
+  // asked, which costs less than a look at every process, as most such windows are others'.
+  return FromOneOfIts(processId);
+}
+
+bool ContainedProcess::FromOneOfIts(DWORD processId) {
+  // Each process from the one asked about up to one the program started, or none: each is
+  // adopted from the top down, so that each one's parent is known when it is.
+  constexpr int kGenerations = 4;
+  DWORD ids[kGenerations] = {};
+  HANDLE handles[kGenerations] = {};
+  int count = 0;
+  bool found = false;
+  for (DWORD id = processId; id && count < kGenerations && !found;) {
+    HANDLE process = OpenToEnd(id);
+    if (!process) break;
+    ids[count] = id;
+    handles[count++] = process;
+    const DWORD parent = ParentOf(process);
+    // An id is given again once its process is gone: a process made before the parent it names
+    // was the child of an earlier holder of that id.
+    if (HandleOf(parent) && CreatedAt(process) >= CreatedAt(HandleOf(parent))) found = true;
+    id = parent;
+  }
+  for (int i = count; i > 0; --i) {
+    if (found && !Knows(ids[i - 1])) {
+      const std::wstring name = ProcessName(handles[i - 1], ids[i - 1]);
+      Adopt(ids[i - 1], handles[i - 1], name);
+    } else {
+      CloseHandle(handles[i - 1]);
+    }
+  }
+  return found;
 }
 
 std::vector<JobProcess> ContainedProcess::OthersOfItsJob() {

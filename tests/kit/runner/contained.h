@@ -93,7 +93,7 @@ class ContainedProcess {
   bool Holds(DWORD processId);
   // Looks for what it started since it last looked: its job tells of each process that joins
   // it as it comes, but a process started away from the job (or by a program that has no job)
-  // only shows as a child of one of them, so that is looked for at most every few turns.
+  // only shows as a child of one of them, so that is looked for at most every second.
   void LookAround();
   // Whose of its processes a thread was, from what was learnt of it while it ran (every thread
   // of a watched program, and those that ran when its processes were last looked for); 0 where
@@ -134,6 +134,7 @@ class ContainedProcess {
   void TakeJobNews();
   void Joined(DWORD id);
   void FindThoseStartedAway(bool now);
+  bool FromOneOfIts(DWORD processId);
   void Adopt(DWORD id, HANDLE process, const std::wstring& name);
   void TakeDebuggerNews();
   bool Knows(DWORD processId) const;
