@@ -60,10 +60,13 @@ def run():
     desktops = int(os.environ.get("KELVORN_TEST_DESKTOPS") or min(6, max(2, jobs + 1)))
     present = [name for name in BUILDS
                if os.path.exists(os.path.join(BUILD, name, "CTestTestfile.cmake"))]
-    with open(os.path.join(BUILD, "CTestTestfile.cmake"), "w") as listing:
-        listing.write("# Made by scripts/run_tests.py: every build's tests in one run.\n")
-        listing.write("subdirs(" + " ".join(f'"{name}"' for name in present) + ")\n")
     resources = os.path.join(BUILD, "resources.json")
+    with open(os.path.join(BUILD, "CTestTestfile.cmake"), "w") as listing:
+        listing.write("# Made by scripts/run_tests.py: every build's tests in one run, on the\n"
+                      "# desktops of resources.json, which ctest reads from here: a ctest of some\n"
+                      "# of them in this folder takes the same.\n")
+        listing.write(f'set(CTEST_RESOURCE_SPEC_FILE "{resources}")\n')
+        listing.write("subdirs(" + " ".join(f'"{name}"' for name in present) + ")\n")
     with open(resources, "w") as out:
         json.dump({"version": {"major": 1, "minor": 0},
                    "local": [{"desktop": [{"id": str(i), "slots": 1} for i in range(desktops)]}]},
@@ -73,8 +76,8 @@ def run():
     print(f"Running the tests of {', '.join(present)}: {tests} at a time, {desktops} desktops",
           flush=True)
     started = time.monotonic()
-    command = ["ctest", "--test-dir", BUILD, "-j", str(tests), "--resource-spec-file", resources,
-               "--output-on-failure"] + sys.argv[2:]
+    command = ["ctest", "--test-dir", BUILD, "-j", str(tests), "--output-on-failure"] + \
+        sys.argv[2:]
     done = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             errors="replace")
     times = []

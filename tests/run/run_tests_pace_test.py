@@ -28,10 +28,12 @@ CASES = [
     ("2", "5", "1", 5, 1),
 ]
 
+# The resource file is the one the test listing in the folder ctest is given names.
 STAND_IN = """#!/usr/bin/env python3
-import json, sys
+import json, os, re, sys
 arguments = sys.argv[1:]
-resources = arguments[arguments.index("--resource-spec-file") + 1]
+listing = open(os.path.join(arguments[arguments.index("--test-dir") + 1], "CTestTestfile.cmake"))
+resources = re.search(r'set\\(CTEST_RESOURCE_SPEC_FILE "([^"]*)"\\)', listing.read()).group(1)
 with open(sys.argv[0] + ".json", "w") as out:
     json.dump({"arguments": arguments, "resources": json.load(open(resources))}, out)
 print("100% tests passed, 0 tests failed out of 0")
