@@ -99,13 +99,24 @@ ULONGLONG CreatedAt(HANDLE process) {
   return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-// Open so that it can be waited for, compared and ended.
-HANDLE OpenToEnd(DWORD id) {
-  const DWORD rights = SYNCHRONIZE | PROCESS_TERMINATE;
+// Open with `rights` and so that it can be asked about: fully where the runner may, else as
+// Vista lets it ask about a process of higher rights.
+HANDLE OpenToAsk(DWORD id, DWORD rights) {
   HANDLE process = OpenProcess(rights | PROCESS_QUERY_INFORMATION, FALSE, id);
   if (!process)
     process = OpenProcess(rights | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
   return process;
+}
+
+// Open so that it can be waited for, compared and ended.
+HANDLE OpenToEnd(DWORD id) {
+  return OpenToAsk(id, SYNCHRONIZE | PROCESS_TERMINATE);
+}
+
+// Whether `parent` may have started `process`: an id is given again once its process is gone,
+// and a process made before the parent it names was the child of an earlier holder of that id.
+bool MadeAfter(HANDLE process, HANDLE parent) {
+  return CreatedAt(process) >= CreatedAt(parent);
 }
 
 // The process that started a process, as Windows keeps it for each; 0 where it cannot be read.
@@ -522,10 +533,7 @@ std::vector<DWORD> ContainedProcess::InTheJobNow() const {
 
 void ContainedProcess::Joined(DWORD id) {
   if (Knows(id)) return;
-  HANDLE other = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
-  if (!other) {
-    other = OpenProcess(SYNCHRONIZE | 0x1000 /* PROCESS_QUERY_LIMITED_INFORMATION */, FALSE, id);
-  }
+  HANDLE other = OpenToAsk(id, SYNCHRONIZE);
   JobProcess joined;
   joined.id = id;
   joined.name = ProcessName(other, id);
@@ -569,7 +577,8 @@ HANDLE ContainedProcess::HandleOf(DWORD processId) const {
 
 void ContainedProcess::FindThoseStartedAway(bool now) {
   if (!process_.hProcess) return;
-  TakeDebuggerNews();
+  // What the job and the debugger told comes first: only what neither did is looked for.
+  TakeJobNews();
   const DWORD tick = GetTickCount();
   if (!now && lookedAway_ && tick - lookedAwayAt_ < kLookAwayEveryMs) return;
   lookedAway_ = true;
@@ -599,9 +608,7 @@ void ContainedProcess::FindThoseStartedAway(bool now) {
       const HANDLE parent = HandleOf(candidate.th32ParentProcessID);
       if (!parent) continue;
       HANDLE process = OpenToEnd(id);
-      // An id is given again once its process is gone: one that names as its parent a process
-      // made after itself was the child of an earlier holder of that id.
-      if (!process || CreatedAt(process) < CreatedAt(parent)) {
+      if (!process || !MadeAfter(process, parent)) {
         if (process) CloseHandle(process);
         continue;
       }
@@ -664,7 +671,6 @@ void ContainedProcess::TakeDebuggerNews() {
 }
 
 void ContainedProcess::LookAround() {
-  TakeJobNews();
   FindThoseStartedAway(false);
 }
 
@@ -691,9 +697,7 @@ bool ContainedProcess::FromOneOfIts(DWORD processId) {
     ids[count] = id;
     handles[count++] = process;
     const DWORD parent = ParentOf(process);
-    // An id is given again once its process is gone: a process made before the parent it names
-    // was the child of an earlier holder of that id.
-    if (HandleOf(parent) && CreatedAt(process) >= CreatedAt(HandleOf(parent))) found = true;
+    found = HandleOf(parent) && MadeAfter(process, HandleOf(parent));
     id = parent;
   }
   for (int i = count; i > 0; --i) {
@@ -708,7 +712,6 @@ bool ContainedProcess::FromOneOfIts(DWORD processId) {
 }
 
 std::vector<JobProcess> ContainedProcess::OthersOfItsJob() {
-  TakeJobNews();
   FindThoseStartedAway(true);
   for (size_t i = 0; i < others_.size(); ++i) {
     others_[i].running =

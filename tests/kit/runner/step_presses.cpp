@@ -2,6 +2,8 @@
 // planted-dlls, a copy of each beside DLLs planted under the names Windows programs load.
 #include "kit.h"
 
+#include <algorithm>
+
 #include "statuses.h"
 #include "verdict.h"
 #include "whole_file.h"
@@ -14,6 +16,13 @@ const wchar_t* const kPlantedNames[] = {L"uxtheme", L"dwmapi",    L"msimg32",   
 
 const wchar_t kAdministratorHint[] =
     L"needs administrator rights: right-click run-tests.cmd and choose \"Run as administrator\"";
+
+// The one of a step's entries made for `width`: each step makes one for every width that runs.
+template <class Entry>
+const Entry& OfWidth(const std::vector<Entry>& entries, const Width& width) {
+  return *std::find_if(entries.begin(), entries.end(),
+                       [&](const Entry& entry) { return entry.width == &width; });
+}
 }  // namespace
 
 Kit::DriveAsked Kit::AskTheDrive(std::vector<std::wstring>& programs) {
@@ -63,13 +72,10 @@ void Kit::RealDrive(const DriveAsked& asked, const std::vector<Presses>& pressed
       details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
       continue;
     }
-    const ToPress* mine = nullptr;
-    for (const ToPress& press : asked.presses) {
-      if (press.width == &width) mine = &press;
-    }
-    const PressVerdict verdict = JudgePresses(pressed[mine->at], [&](const PressOutcome& press) {
-      return JudgeRealDrivePress(press, asked.reference, asked.identity);
-    });
+    const PressVerdict verdict =
+        JudgePresses(pressed[OfWidth(asked.presses, width).at], [&](const PressOutcome& press) {
+          return JudgeRealDrivePress(press, asked.reference, asked.identity);
+        });
     details.push_back(std::wstring(width.shown) + L": " + verdict.told);
     told.push_back(std::wstring(width.shown) + L" " + verdict.told);
     if (verdict.result == Judged::Failed) {
@@ -119,10 +125,7 @@ void Kit::PlantedDlls(const std::vector<Planted>& planted, const std::vector<Pre
       details.push_back(std::wstring(width.shown) + L": not run: needs 64-bit Windows");
       continue;
     }
-    const Planted* copy = nullptr;
-    for (const Planted& one : planted) {
-      if (one.width == &width) copy = &one;
-    }
+    const Planted* copy = &OfWidth(planted, width);
     if (!copy->placed) {
       passed = false;
       told.push_back(std::wstring(width.shown) + L": could not place the copy and its DLLs in " +
