@@ -83,7 +83,11 @@ HANDLE Open(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
   ChooseStep();
   EnumThreadWindows(GetCurrentThreadId(), NoteButtonFontOf, 0);
   if (seen.presses < ProbeStats::kMaxPresses) {
-    seen.handleCount[seen.presses] = CountOpenHandles();
+    // A count asks about a thousand handle values one by one, a call to Wine's server each: at
+    // every press it took a third of a long run's time.
+    if (seen.presses % ProbeStats::kHandlesEvery == ProbeStats::kHandlesEvery - 1) {
+      seen.handleCount[seen.presses] = CountOpenHandles();
+    }
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);

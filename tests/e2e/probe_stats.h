@@ -17,7 +17,9 @@ struct ProbeStats {
   // The font of the pressed button as the probe's own process reads it at the latest press
   // (Wine answers WM_GETFONT from another process with nothing).
   LOGFONTW buttonFont;
-  // Measured at the start of each press, i.e. after the one before it has ended.
+  // Measured at the start of each press, i.e. after the one before it has ended; the handles at
+  // the hundredth press and every hundredth after it (indexes 99, 199, ...), 0 at the others.
+  static constexpr int kHandlesEvery = 100;
   DWORD handleCount[kMaxPresses];
   SIZE_T privateBytes[kMaxPresses];
   SIZE_T workingSet[kMaxPresses];

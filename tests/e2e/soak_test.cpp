@@ -55,8 +55,11 @@ TEST(Soak, AThousandPressesShowEveryAnswerAndLeaveNothingBehind) {
   // Flat from the hundredth press to the last: the same handles, the same committed memory. The
   // working set may still take in code and font pages the system maps lazily, so it gets a
   // margin that a leak of even one page every few presses would overrun.
+  static_assert(kPresses % ProbeStats::kHandlesEvery == 0 && ProbeStats::kHandlesEvery == 100,
+                "the handles are counted at the hundredth press and at the last");
   EXPECT_LE(stats->handleCount[kPresses - 1], stats->handleCount[99]);
   EXPECT_GT(stats->handleCount[99], 0u) << "the handle count was not measured";
+  EXPECT_GT(stats->handleCount[kPresses - 1], 0u) << "the last handle count was not measured";
   EXPECT_LE(stats->privateBytes[kPresses - 1], stats->privateBytes[99] + 16 * 1024);
   EXPECT_LE(stats->workingSet[kPresses - 1], stats->workingSet[99] + 256 * 1024);
   printf(
