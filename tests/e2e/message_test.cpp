@@ -48,7 +48,8 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   EXPECT_TRUE(ClickUntilDismissed(dialog, dialogButtons[0], 2000)) << "OK did not dismiss it";
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_TRUE(program.IsResponsive());
-  EXPECT_EQ(program.WaitForDialog(700), nullptr) << "dismissing the box ran another check";
+  EXPECT_TRUE(program.HasTakenTheInputSent(5000)) << "the program did not take the dismissal";
+  EXPECT_EQ(program.AnyDialog(), nullptr) << "dismissing the box ran another check";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(10000), 0);
@@ -61,6 +62,34 @@ INSTANTIATE_TEST_SUITE_P(Verdicts, MessagePath,
                                                      VK_SPACE, L"dialog-not-vmware"},
                                          VerdictCase{L"Msft    Virtual Disk    1.0 ", kFound,
                                                      VK_RETURN, L"dialog-virtual"}));
+
+// The silent presses are judged once the program has taken them, not after a time of silence:
+// a press that puts a box up must already have made it by then, by click or by key, whichever
+// the box's answer. Ten presses in a row, so that a box made a moment late would show.
+TEST(PressTaken, IsToldOnlyOnceTheBoxThePressPutUpIsMade) {
+  RunningProgram program(kProbe, {std::wstring(L"KELVORN_PROBE_CYCLE=") +
+                                  L"VMware  Virtual disk    1.0 |ATA     Samsung SSD 870 2B6Q"});
+  const HWND main = program.MainWindow();
+  ASSERT_NE(main, nullptr);
+  const HWND button = OnlyButtonOf(main);
+  ASSERT_NE(button, nullptr);
+  for (int press = 0; press < 10; ++press) {
+    if (press % 2) {
+      ASSERT_TRUE(BringToFront(main));
+      PressKey(VK_SPACE);
+    } else {
+      ClickCentreOf(button);
+    }
+    ASSERT_TRUE(program.HasTakenTheInputSent(10000)) << "press " << press << " was not taken";
+    const HWND dialog = program.AnyDialog();
+    ASSERT_NE(dialog, nullptr) << "press " << press << " was told taken before its box was made";
+    ASSERT_NE(program.WaitForDialog(10000), nullptr) << "press " << press << ": no box shown";
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil(10000, [&] { return !IsWindow(dialog); })) << "press " << press;
+  }
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.WaitForExit(10000), 0);
+}
 
 // The keyboard reaches the button again whenever the window is active again, so that Space runs
 // the next check: after a message is dismissed, and after another window had the focus.
@@ -129,7 +158,8 @@ TEST_P(KeyboardFocusAfterAnotherWindow, ComesBackToTheButton) {
   ASSERT_TRUE(activate(otherMain)) << "the other window did not become active";
   ASSERT_TRUE(activate(main)) << "the window did not become active again";
   EXPECT_EQ(PressSpaceAndDismiss(program), kTestInVMware) << "the press " << GetParam().how;
-  EXPECT_EQ(other.WaitForDialog(500), nullptr) << "the key went to the other window";
+  EXPECT_TRUE(other.HasTakenTheInputSent(5000)) << "the other window's program did not paint";
+  EXPECT_EQ(other.AnyDialog(), nullptr) << "the key went to the other window";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.WaitForExit(10000), 0);

@@ -40,8 +40,6 @@ namespace {
 // the first program of each width also starts that width's half of Wine.
 constexpr DWORD kWindowWaitMs = 120000;
 constexpr DWORD kAnswerWaitMs = 30000;
-// How long a press that gets no answer is given to show a message all the same.
-constexpr DWORD kSilenceWaitMs = 4000;
 constexpr DWORD kSwitchWaitMs = 30000;
 
 std::string Environment(const char* name) {
@@ -145,13 +143,15 @@ class RealDiskRun : public testing::Test {
 
     ClickCentreOf(kept.button);
     if (expectation_ == "none") {
-      EXPECT_EQ(running.WaitForDialog(kSilenceWaitMs), nullptr) << "a disk that did not answer";
+      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs)) << "the press was not taken";
+      EXPECT_EQ(running.AnyDialog(), nullptr) << "a disk that did not answer";
       ASSERT_TRUE(running.IsResponsive());
       EXPECT_TRUE(IsWindowEnabled(main));
       // It takes the next press, from the keyboard this time, and stays silent again.
       BringToFront(main);
       PressKey(VK_SPACE);
-      EXPECT_EQ(running.WaitForDialog(kSilenceWaitMs), nullptr);
+      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs)) << "the key was not taken";
+      EXPECT_EQ(running.AnyDialog(), nullptr);
       ASSERT_TRUE(running.IsResponsive());
     } else {
       const HWND dialog = running.WaitForDialog(kAnswerWaitMs);

@@ -73,6 +73,20 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
 
 }  // namespace
 
+namespace {
+BOOL CALLBACK NoteUnpainted(HWND child, LPARAM lParam) {
+  if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(lParam) = true;
+  return TRUE;
+}
+
+// The window and every control in it have painted all they were asked to.
+bool HasPainted(HWND window) {
+  bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+  EnumChildWindows(window, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+  return !unpainted;
+}
+}  // namespace
+
 RunningProgram::RunningProgram(const std::wstring& path,
                                const std::vector<std::wstring>& environment,
                                const std::wstring& windowClass, DWORD windowWaitMs) {
@@ -124,8 +138,12 @@ RunningProgram::RunningProgram(const std::wstring& path,
     SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_NORMAL,
                         waited < windowWaitMs ? windowWaitMs - waited : 1, &ignored);
   }
-  // Let the first paint finish before anyone looks at it.
-  Sleep(300);
+  // Nobody looks at the window before its first paint, the form's and each control's, is done
+  // and its thread is back in its message loop.
+  if (mainWindow_ && WaitUntil(windowWaitMs, [&] { return HasPainted(mainWindow_); })) {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_NORMAL, windowWaitMs, &ignored);
+  }
 }
 
 RunningProgram::~RunningProgram() {
@@ -183,6 +201,63 @@ long RunningProgram::WaitForExit(DWORD waitMs) {
   DWORD code = 0;
   GetExitCodeProcess(process_.hProcess, &code);
   return static_cast<long>(code);
+}
+
+namespace {
+// The system's time of its latest input, and when the last press was sent, on the clock of
+// GetTickCount: a press's time is later than every input's before it, so the system's time
+// reaching it means the system has taken the press.
+DWORD pressSentAt = 0;
+
+DWORD LastInputTime() {
+  LASTINPUTINFO last = {};
+  last.cbSize = sizeof last;
+  return GetLastInputInfo(&last) ? last.dwTime : 0;
+}
+
+bool NotBefore(DWORD time, DWORD reference) {
+  return static_cast<LONG>(time - reference) >= 0;
+}
+
+void SendPress(UINT count, INPUT* inputs) {
+  // The clock moves on past the last input first (one tick: at most 16 ms on Windows).
+  WaitUntil(100, [] { return !NotBefore(LastInputTime(), GetTickCount()); });
+  pressSentAt = GetTickCount();
+  SendInput(count, inputs, sizeof(INPUT));
+}
+}  // namespace
+
+bool RunningProgram::HasTakenTheInputSent(DWORD waitMs) const {
+  // The system hands input to a program's queue as it takes it: on Windows that is another
+  // thread's work, a moment after SendInput came back.
+  if (!WaitUntil(waitMs, [] { return NotBefore(LastInputTime(), pressSentAt); })) return false;
+  // A paint already under way when the form is invalidated could take the new region with it.
+  const auto painted = [&] { return !GetUpdateRect(mainWindow_, nullptr, FALSE); };
+  if (!WaitUntil(waitMs, painted)) return false;
+  InvalidateRect(mainWindow_, nullptr, FALSE);
+  return WaitUntil(waitMs, painted);
+}
+
+namespace {
+struct DialogSearch {
+  DWORD processId;
+  HWND found;
+};
+
+BOOL CALLBACK MatchAnyDialog(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<DialogSearch*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || ClassOf(window) != L"#32770") return TRUE;
+  search->found = window;
+  return FALSE;
+}
+}  // namespace
+
+HWND RunningProgram::AnyDialog() const {
+  DialogSearch search{process_.dwProcessId, nullptr};
+  EnumWindows(MatchAnyDialog, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 bool RunningProgram::IsResponsive() const {
@@ -313,7 +388,7 @@ void ClickAt(POINT point) {
     return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
   });
   Sleep(20);
-  SendInput(2, &inputs[1], sizeof(INPUT));
+  SendPress(2, &inputs[1]);
 }
 
 void ClickCentreOf(HWND window) {
@@ -326,7 +401,7 @@ void PressKey(WORD virtualKey) {
   inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
   inputs[0].ki.wVk = inputs[1].ki.wVk = virtualKey;
   inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, inputs, sizeof(INPUT));
+  SendPress(2, inputs);
 }
 
 bool BringToFront(HWND window) {

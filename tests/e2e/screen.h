@@ -35,6 +35,14 @@ class RunningProgram {
   long WaitForExit(DWORD waitMs);
   // True when the program's windows answer messages again, i.e. it is idle.
   bool IsResponsive() const;
+  // True once the program has dispatched the last click or key sent (ClickAt, PressKey) and
+  // whatever it posted itself while handling it, within `waitMs`: the system has taken the
+  // input, and the form has painted after it. A program takes input before it paints, so the
+  // paint comes after the press's handler has come back, or from the loop of a box the press
+  // put up. A press that shows nothing is told by this event, not by a time of silence.
+  bool HasTakenTheInputSent(DWORD waitMs) const;
+  // A message dialog of the program, made whether or not shown yet; nullptr where none is.
+  HWND AnyDialog() const;
 
  private:
   PROCESS_INFORMATION process_ = {};
@@ -61,7 +69,8 @@ bool ClickUntilDismissed(HWND dialog, HWND button, DWORD waitMs);
 // An ASCII text (a path, a class name) as the wide text Windows' W functions take.
 std::wstring Widen(std::string_view ascii);
 
-// Real input, through the system's input queue.
+// Real input, through the system's input queue. Each notes when it sent its press, for
+// RunningProgram::HasTakenTheInputSent.
 void ClickAt(POINT screenPoint);
 void ClickCentreOf(HWND window);
 void PressKey(WORD virtualKey);

@@ -103,7 +103,8 @@ TEST(Window, TheProgramCarriesItsSixteenColourIcon) {
 // administrator). The message, if any, is dismissed; the window must take input again.
 void ExpectWhatTheRealDriveAnswers(RunningProgram& program, const std::wstring& message) {
   if (message.empty()) {
-    EXPECT_EQ(program.WaitForDialog(1500), nullptr);
+    EXPECT_TRUE(program.HasTakenTheInputSent(10000)) << "the program did not take the press";
+    EXPECT_EQ(program.AnyDialog(), nullptr);
   } else {
     const HWND dialog = program.WaitForDialog(10000);
     ASSERT_NE(dialog, nullptr) << "the drive answered, but no message came";

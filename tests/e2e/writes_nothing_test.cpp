@@ -17,14 +17,17 @@ TEST(WritesNothing, PressesThenCloses) {
   ASSERT_NE(running.MainWindow(), nullptr);
   const HWND button = OnlyButtonOf(running.MainWindow());
   ASSERT_NE(button, nullptr);
+  // Each press handled before the next, and all of them before the close.
   for (int press = 0; press < 3; ++press) {
     ClickCentreOf(button);
+    ASSERT_TRUE(running.HasTakenTheInputSent(10000)) << "press " << press << " was not taken";
     ASSERT_TRUE(running.IsResponsive());
   }
   BringToFront(running.MainWindow());
   PressKey(VK_SPACE);
+  ASSERT_TRUE(running.HasTakenTheInputSent(10000)) << "the key was not taken";
   ASSERT_TRUE(running.IsResponsive());
-  EXPECT_EQ(running.WaitForDialog(500), nullptr);
+  EXPECT_EQ(running.AnyDialog(), nullptr);
   PostMessageW(running.MainWindow(), WM_CLOSE, 0, 0);
   EXPECT_EQ(running.WaitForExit(10000), 0);
 }
