@@ -48,7 +48,7 @@ TEST_P(MessagePath, ShowsTheVerdictInAPlainModalBoxAtTheScreensCentre) {
   EXPECT_TRUE(ClickUntilDismissed(dialog, dialogButtons[0], 2000)) << "OK did not dismiss it";
   EXPECT_TRUE(IsWindowEnabled(main));
   EXPECT_TRUE(program.IsResponsive());
-  EXPECT_TRUE(program.HasTakenTheInputSent(5000)) << "the program did not take the dismissal";
+  EXPECT_TRUE(program.HasTakenTheInputSent(5000)) << "the window did not paint after the dismissal";
   EXPECT_EQ(program.AnyDialog(), nullptr) << "dismissing the box ran another check";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
@@ -80,7 +80,8 @@ TEST(PressTaken, IsToldOnlyOnceTheBoxThePressPutUpIsMade) {
     } else {
       ClickCentreOf(button);
     }
-    ASSERT_TRUE(program.HasTakenTheInputSent(10000)) << "press " << press << " was not taken";
+    ASSERT_TRUE(program.HasTakenTheInputSent(10000))
+        << "press " << press << ": the window did not paint after it";
     const HWND dialog = program.AnyDialog();
     ASSERT_NE(dialog, nullptr) << "press " << press << " was told taken before its box was made";
     ASSERT_NE(program.WaitForDialog(10000), nullptr) << "press " << press << ": no box shown";

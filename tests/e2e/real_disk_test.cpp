@@ -143,14 +143,16 @@ class RealDiskRun : public testing::Test {
 
     ClickCentreOf(kept.button);
     if (expectation_ == "none") {
-      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs)) << "the press was not taken";
+      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs))
+          << "the window did not paint after the press";
       EXPECT_EQ(running.AnyDialog(), nullptr) << "a disk that did not answer";
       ASSERT_TRUE(running.IsResponsive());
       EXPECT_TRUE(IsWindowEnabled(main));
       // It takes the next press, from the keyboard this time, and stays silent again.
       BringToFront(main);
       PressKey(VK_SPACE);
-      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs)) << "the key was not taken";
+      ASSERT_TRUE(running.HasTakenTheInputSent(kAnswerWaitMs))
+          << "the window did not paint after the key";
       EXPECT_EQ(running.AnyDialog(), nullptr);
       ASSERT_TRUE(running.IsResponsive());
     } else {

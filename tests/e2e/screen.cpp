@@ -79,6 +79,9 @@ BOOL CALLBACK NoteUnpainted(HWND child, LPARAM lParam) {
   return TRUE;
 }
 
+// A first paint takes milliseconds, a second or so in the real-disk guest's emulated processor.
+constexpr DWORD kFirstPaintWaitMs = 5000;
+
 // The window and every control in it have painted all they were asked to.
 bool HasPainted(HWND window) {
   bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
@@ -139,11 +142,16 @@ RunningProgram::RunningProgram(const std::wstring& path,
                         waited < windowWaitMs ? windowWaitMs - waited : 1, &ignored);
   }
   // Nobody looks at the window before its first paint, the form's and each control's, is done
-  // and its thread is back in its message loop.
-  if (mainWindow_ && WaitUntil(windowWaitMs, [&] { return HasPainted(mainWindow_); })) {
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_NORMAL, windowWaitMs, &ignored);
+  // and its thread is back in its message loop. A window that cannot paint (a build whose
+  // theme DLL exports nothing) asks for a paint again and again: it is looked at as it stands.
+  if (!mainWindow_) return;
+  if (!WaitUntil(kFirstPaintWaitMs, [&] { return HasPainted(mainWindow_); })) {
+    std::fwprintf(stderr, L"%ls: its window had not painted %lu ms after it came up\n",
+                  path.c_str(), kFirstPaintWaitMs);
+    return;
   }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(mainWindow_, WM_NULL, 0, 0, SMTO_NORMAL, windowWaitMs, &ignored);
 }
 
 RunningProgram::~RunningProgram() {

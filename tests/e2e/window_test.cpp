@@ -103,7 +103,7 @@ TEST(Window, TheProgramCarriesItsSixteenColourIcon) {
 // administrator). The message, if any, is dismissed; the window must take input again.
 void ExpectWhatTheRealDriveAnswers(RunningProgram& program, const std::wstring& message) {
   if (message.empty()) {
-    EXPECT_TRUE(program.HasTakenTheInputSent(10000)) << "the program did not take the press";
+    EXPECT_TRUE(program.HasTakenTheInputSent(10000)) << "the window did not paint after the press";
     EXPECT_EQ(program.AnyDialog(), nullptr);
   } else {
     const HWND dialog = program.WaitForDialog(10000);

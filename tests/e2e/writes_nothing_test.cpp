@@ -20,12 +20,13 @@ TEST(WritesNothing, PressesThenCloses) {
   // Each press handled before the next, and all of them before the close.
   for (int press = 0; press < 3; ++press) {
     ClickCentreOf(button);
-    ASSERT_TRUE(running.HasTakenTheInputSent(10000)) << "press " << press << " was not taken";
+    ASSERT_TRUE(running.HasTakenTheInputSent(10000))
+        << "press " << press << ": the window did not paint after it";
     ASSERT_TRUE(running.IsResponsive());
   }
   BringToFront(running.MainWindow());
   PressKey(VK_SPACE);
-  ASSERT_TRUE(running.HasTakenTheInputSent(10000)) << "the key was not taken";
+  ASSERT_TRUE(running.HasTakenTheInputSent(10000)) << "the window did not paint after the key";
   ASSERT_TRUE(running.IsResponsive());
   EXPECT_EQ(running.AnyDialog(), nullptr);
   PostMessageW(running.MainWindow(), WM_CLOSE, 0, 0);

@@ -119,6 +119,7 @@ switch_disks() {
   done
 }
 
+say "guest.sh started"
 Xvfb :7 -screen 0 1280x1024x24 -nolisten tcp -ac >"$share/xvfb.log" 2>&1 &
 xvfb=$!
 export DISPLAY=:7
@@ -139,7 +140,9 @@ watcher=$!
 # holds it until the end (see desktop_keeper.cpp). A desktop that came up bare is tried again
 # once the last one has closed.
 explorers() { ps -eo args | grep -c '^C:\\windows\\system32\\explorer\.exe'; }
+say "screen up"
 as_owner wineserver -p
+say "wineserver up"
 as_owner "$loader" wineboot >"$share/wineboot.log" 2>&1
 say "wineboot done"
 keeper=""
