@@ -22,6 +22,7 @@ bool WaitUntil(DWORD waitMs, Condition done) {
 struct TopLevelSearch {
   DWORD processId;
   const wchar_t* className;
+  bool visibleOnly;
   HWND found;
 };
 
@@ -31,7 +32,7 @@ inline BOOL CALLBACK MatchTopLevelWindow(HWND window, LPARAM lParam) {
   GetWindowThreadProcessId(window, &owner);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  if (owner == search->processId && IsWindowVisible(window) &&
+  if (owner == search->processId && (!search->visibleOnly || IsWindowVisible(window)) &&
       lstrcmpiW(name, search->className) == 0) {
     search->found = window;
     return FALSE;
@@ -39,9 +40,10 @@ inline BOOL CALLBACK MatchTopLevelWindow(HWND window, LPARAM lParam) {
   return TRUE;
 }
 
-// A visible top-level window of the process, of this class; nullptr when it has none.
-inline HWND TopLevelWindowOf(DWORD processId, const wchar_t* className) {
-  TopLevelSearch search{processId, className, nullptr};
+// A visible top-level window of the process, of this class (or one made, shown or not, where
+// `visibleOnly` is false); nullptr when it has none.
+inline HWND TopLevelWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly = true) {
+  TopLevelSearch search{processId, className, visibleOnly, nullptr};
   EnumWindows(MatchTopLevelWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }

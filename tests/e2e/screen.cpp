@@ -246,26 +246,8 @@ bool RunningProgram::HasTakenTheInputSent(DWORD waitMs) const {
   return WaitUntil(waitMs, painted);
 }
 
-namespace {
-struct DialogSearch {
-  DWORD processId;
-  HWND found;
-};
-
-BOOL CALLBACK MatchAnyDialog(HWND window, LPARAM lParam) {
-  auto* search = reinterpret_cast<DialogSearch*>(lParam);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || ClassOf(window) != L"#32770") return TRUE;
-  search->found = window;
-  return FALSE;
-}
-}  // namespace
-
 HWND RunningProgram::AnyDialog() const {
-  DialogSearch search{process_.dwProcessId, nullptr};
-  EnumWindows(MatchAnyDialog, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return TopLevelWindowOf(process_.dwProcessId, L"#32770", false);
 }
 
 bool RunningProgram::IsResponsive() const {
