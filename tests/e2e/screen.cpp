@@ -79,8 +79,9 @@ BOOL CALLBACK NoteUnpainted(HWND child, LPARAM lParam) {
   return TRUE;
 }
 
-// A first paint takes milliseconds, a second or so in the real-disk guest's emulated processor.
-constexpr DWORD kFirstPaintWaitMs = 5000;
+// A first paint takes milliseconds; one that has not come by then is said, and the test goes on
+// (the real-disk guest's checks, where everything is slow, read no pixels).
+constexpr DWORD kFirstPaintWaitMs = 2000;
 
 // The window and every control in it have painted all they were asked to.
 bool HasPainted(HWND window) {
