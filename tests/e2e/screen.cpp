@@ -71,9 +71,6 @@ std::vector<uint8_t> EncodePng(int width, int height, const std::vector<uint8_t>
   return png;
 }
 
-}  // namespace
-
-namespace {
 BOOL CALLBACK NoteUnpainted(HWND child, LPARAM lParam) {
   if (GetUpdateRect(child, nullptr, FALSE)) *reinterpret_cast<bool*>(lParam) = true;
   return TRUE;
@@ -241,7 +238,7 @@ bool RunningProgram::HasTakenTheInputSent(DWORD waitMs) const {
   // thread's work, a moment after SendInput came back.
   if (!WaitUntil(waitMs, [] { return NotBefore(LastInputTime(), pressSentAt); })) return false;
   // A paint already under way when the form is invalidated could take the new region with it.
-  const auto painted = [&] { return !GetUpdateRect(mainWindow_, nullptr, FALSE); };
+  const auto painted = [&] { return HasPainted(mainWindow_); };
   if (!WaitUntil(waitMs, painted)) return false;
   InvalidateRect(mainWindow_, nullptr, FALSE);
   return WaitUntil(waitMs, painted);

@@ -697,7 +697,8 @@ bool ContainedProcess::FromOneOfIts(DWORD processId) {
     ids[count] = id;
     handles[count++] = process;
     const DWORD parent = ParentOf(process);
-    found = HandleOf(parent) && MadeAfter(process, HandleOf(parent));
+    const HANDLE parentHandle = HandleOf(parent);
+    found = parentHandle && MadeAfter(process, parentHandle);
     id = parent;
   }
   for (int i = count; i > 0; --i) {
