@@ -36,6 +36,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(os.environ.get("KELVORN_BUILD_DIR") or os.path.join(ROOT, "build"))
 BUILDS = ["host", "fuzz", "win64", "win32"]
 SLOWEST = 12
+# How much of a failed test's output the run's end repeats.
+WHY_LINES = 12
 # The long tests that start first and run beside all the rest: the real-disk guest, the second
 # build, which yields to every other test, and the whole kit's runs. Without room of their own,
 # on two processors they took every place and no window test ran until one of them ended.
@@ -82,15 +84,22 @@ def run():
                             errors="replace")
     times = []
     finished = re.compile(r"^\[.*?\]\s*\d+/\d+ Test\s+#\d+: (\S+) .*?\s([\d.]+) sec")
-    moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#)")
+    moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#|\d+% tests passed)")
+    failed = {}  # each failed test's output, which ctest prints right after its line
+    output = None
     for line in done.stdout:
         # When each test started and ended, in seconds from the start of the run.
         if moved.match(line):
             line = f"[{time.monotonic() - started:4.0f} s] {line}"
+            output = None
+        elif output is not None:
+            output.append(line.rstrip("\n"))
         print(line, end="", flush=True)
         match = finished.match(line)
         if match:
             times.append((float(match.group(2)), match.group(1)))
+            if "Passed" not in line and "Skipped" not in line:
+                output = failed.setdefault(match.group(1), [])
     status = done.wait()
     wall = time.monotonic() - started
 
@@ -100,7 +109,28 @@ def run():
         print(f"  {seconds:8.1f} s  {name}")
     print("Every test's output, passed or not: "
           + os.path.relpath(os.path.join(BUILD, "Testing", "Temporary", "LastTest.log"), ROOT))
+    # Last, where a reader of only the run's end (a CI summary, a scrolled terminal) sees it.
+    for name, lines in failed.items():
+        print(f"Why {name} failed:")
+        for line in why_it_failed(lines):
+            print(f"  {line}")
     return status
+
+
+def why_it_failed(lines):
+    """The lines of a test's output that say why it failed: each GoogleTest failure with the
+    lines that explain it and the cases that failed; for any other test, its last lines."""
+    picked = set()
+    for index, line in enumerate(lines):
+        if line.endswith(": Failure"):
+            picked.update(range(index, min(index + 4, len(lines))))
+        elif line.startswith("[  FAILED  ]") and line.endswith(")"):
+            picked.add(index)
+    if not picked:
+        while lines and not lines[-1].strip():
+            lines = lines[:-1]
+        return lines[-WHY_LINES:]
+    return [lines[index] for index in sorted(picked)][:WHY_LINES]
 
 
 if __name__ == "__main__":

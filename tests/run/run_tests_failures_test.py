@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""scripts/run_tests.py ends its output with why each failed test failed, so that a reader of
+only the run's last lines (a CI summary) learns it: each GoogleTest failure with the lines that
+explain it, and the last lines of any other test, and nothing of a test that passed or was
+skipped. ctest is a
+stand-in here that prints a run as ctest prints one with --output-on-failure.
+
+usage: run_tests_failures_test.py SCRATCH
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RUNNER = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "run_tests.py")
+scratch = os.path.abspath(sys.argv[1])
+
+# A passed and a skipped test, a failed GoogleTest program, then a failed script of many lines.
+RUN = r"""Test project /build
+    Start 1: win64.e2e_tests
+    Start 2: win32.second_build
+    Start 3: host.unit_tests
+    Start 4: win32.e2e_tests.two_monitors_above
+1/4 Test #3: host.unit_tests ..................   Passed    0.10 sec
+2/4 Test #4: win32.e2e_tests.two_monitors_above ...***Skipped   0.20 sec
+needs Xorg's dummy driver
+3/4 Test #1: win64.e2e_tests ..................***Failed    4.02 sec
+Running main() from gtest_main.cc
+[ RUN      ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade
+message_test.cpp:86: Failure
+Expected: (dialog) != (nullptr), actual: NULL vs (nullptr)
+press 3 was told taken before its box was made
+[  FAILED  ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade (812 ms)
+[ RUN      ] Window.HoldsOneFocusedBoldCheckVmButton
+[       OK ] Window.HoldsOneFocusedBoldCheckVmButton (90 ms)
+[==========] 2 tests ran.
+[  FAILED  ] 1 test, listed below:
+[  FAILED  ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade
+
+ 1 FAILED TEST
+4/4 Test #2: win32.second_build ...............***Failed  120.00 sec
+""" + "".join(f"building step {n}\n" for n in range(30)) + """the second build differs: Kelvorn.exe
+
+50% tests passed, 2 tests failed out of 4
+
+The following tests FAILED:
+	  1 - win64.e2e_tests (Failed)
+	  2 - win32.second_build (Failed)
+"""
+
+# The run's end, after the slowest tests: every line here, in this order, and nothing after.
+EXPECTED_END = [
+    "Why win64.e2e_tests failed:",
+    "  message_test.cpp:86: Failure",
+    "  Expected: (dialog) != (nullptr), actual: NULL vs (nullptr)",
+    "  press 3 was told taken before its box was made",
+    "  [  FAILED  ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade (812 ms)",
+    "Why win32.second_build failed:",
+] + [f"  building step {n}" for n in range(19, 30)] + [
+    "  the second build differs: Kelvorn.exe",
+]
+
+STAND_IN = """#!/usr/bin/env python3
+import sys
+sys.stdout.write(open(sys.argv[0] + ".run").read())
+sys.exit(8)
+"""
+
+
+def main():
+    shutil.rmtree(scratch, ignore_errors=True)
+    tools = os.path.join(scratch, "bin")
+    build = os.path.join(scratch, "build")
+    os.makedirs(tools)
+    os.makedirs(build)
+    ctest = os.path.join(tools, "ctest")
+    with open(ctest, "w") as out:
+        out.write(STAND_IN)
+    with open(ctest + ".run", "w") as out:
+        out.write(RUN)
+    os.chmod(ctest, 0o755)
+    env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""),
+               KELVORN_BUILD_DIR=build)
+    done = subprocess.run([sys.executable, RUNNER, "2"], env=env, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL)
+    lines = done.stdout.splitlines()
+    faults = []
+    if done.returncode != 8:
+        faults.append(f"run_tests.py ended with {done.returncode}, not ctest's 8")
+    end = lines[-len(EXPECTED_END):]
+    if end != EXPECTED_END:
+        faults.append("the run did not end with why each test failed:\n" + "\n".join(end))
+    for name in ("host.unit_tests", "win32.e2e_tests.two_monitors_above"):
+        if any(name in line for line in lines if line.startswith("Why")):
+            faults.append(f"{name}, which did not fail, was said to have failed")
+    for fault in faults:
+        print("FAULT:", fault)
+    if faults:
+        print(done.stdout, done.stderr)
+    else:
+        print("the run ends with why each failed test failed")
+        shutil.rmtree(scratch)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
