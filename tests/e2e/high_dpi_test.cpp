@@ -109,9 +109,13 @@ TEST_F(HighDpi, TheButtonDrawsItsCaptionInItsOwnFontScaled) {
   // otherwise. One that it draws alike (Wine's MS Sans Serif has no size between 20 and its
   // doubling, so -16, -20 and -24 bold all come out 20 high) cannot be seen by anyone; the font
   // the button asks for is then held by the check above.
-  const Ink shown = InkOf(button);
   const int height = layout_->buttonFontHeight;
   const Ink expected = ReferenceInk(button, L"Check VM", height, FW_BOLD);
+  Ink shown = {};
+  WaitUntil(kPaintShownMs, [&] {
+    shown = InkOf(button);
+    return shown.extent.cx == expected.extent.cx && shown.extent.cy == expected.extent.cy;
+  });
   EXPECT_EQ(shown.extent.cx, expected.extent.cx);
   EXPECT_EQ(shown.extent.cy, expected.extent.cy);
   EXPECT_NEAR(shown.pixels, expected.pixels, expected.pixels / 20);

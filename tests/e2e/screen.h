@@ -98,5 +98,11 @@ Ink ReferenceInk(HWND window, const wchar_t* text, int height, int weight,
 // shows in another colour than `colour`.
 int CountPixelsNotOf(HWND window, COLORREF colour, const std::vector<HWND>& excluded);
 
+// The screen shows a paint a moment after the program made it: Wine hands a window's surface to
+// the X server once the window's thread is idle, Windows composes the desktop at its next frame.
+// So what a check reads off the screen it reads again until it is as the check expects, for up
+// to this long, and judges it as last read.
+constexpr DWORD kPaintShownMs = 2000;
+
 // Saves what the screen shows inside `window`'s frame as a PNG in the screenshot folder.
 void SaveScreenshot(HWND window, const std::wstring& name);

@@ -56,6 +56,14 @@ int PixelsNotOf(HWND window, COLORREF colour) {
   return CountPixelsNotOf(window, colour, {OnlyButtonOf(window)});
 }
 
+// How many pixels are still not of `colour` once the screen shows them all of it, or when it
+// has not after the time a paint takes to show.
+int PixelsShownNotOf(HWND window, COLORREF colour, DWORD waitMs = kPaintShownMs) {
+  int differing = -1;
+  WaitUntil(waitMs, [&] { return (differing = PixelsNotOf(window, colour)) == 0; });
+  return differing;
+}
+
 class SystemColours : public testing::TestWithParam<Scheme> {};
 
 TEST_P(SystemColours, PaintTheBackgroundInASchemeTheProgramStartsUnder) {
@@ -64,7 +72,7 @@ TEST_P(SystemColours, PaintTheBackgroundInASchemeTheProgramStartsUnder) {
   ASSERT_EQ(GetSysColor(COLOR_BTNFACE), GetParam().colours[0]) << "the scheme did not take";
   RunningProgram program(kProgram);
   ASSERT_NE(program.MainWindow(), nullptr);
-  EXPECT_EQ(PixelsNotOf(program.MainWindow(), GetSysColor(COLOR_BTNFACE)), 0);
+  EXPECT_EQ(PixelsShownNotOf(program.MainWindow(), GetSysColor(COLOR_BTNFACE)), 0);
   SaveScreenshot(program.MainWindow(), L"window-" + Widen(GetParam().name));
 }
 
@@ -78,11 +86,11 @@ TEST_P(SystemColours, PaintTheBackgroundInASchemeTheUserSwitchesToWhileItIsOpen)
   RunningProgram program(kProgram);
   const HWND main = program.MainWindow();
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(PixelsNotOf(main, GetSysColor(COLOR_BTNFACE)), 0) << "before the switch";
+  EXPECT_EQ(PixelsShownNotOf(main, GetSysColor(COLOR_BTNFACE)), 0) << "before the switch";
   ASSERT_TRUE(desktop.Set(GetParam()));
   // The system tells every window and repaints what shows.
-  EXPECT_TRUE(WaitUntil(3000, [&] { return PixelsNotOf(main, GetParam().colours[0]) == 0; }))
-      << PixelsNotOf(main, GetParam().colours[0]) << " pixels are not the new button face";
+  EXPECT_EQ(PixelsShownNotOf(main, GetParam().colours[0], 3000), 0)
+      << "pixels are not the new button face";
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, SystemColours, testing::ValuesIn(kSchemes),

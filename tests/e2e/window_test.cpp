@@ -63,11 +63,15 @@ TEST(Window, HoldsOneFocusedBoldCheckVmButton) {
 
   // Wine answers WM_GETFONT from another process with nothing, so the font is judged by what
   // the screen shows: the caption's ink matches the bold rendering, not the regular one.
-  const int ink = InkOf(button).pixels;
   const int boldInk = ReferenceInk(button, L"Check VM", -16, FW_BOLD).pixels;
   const int regularInk = ReferenceInk(button, L"Check VM", -16, FW_NORMAL).pixels;
   EXPECT_GT(boldInk, regularInk) << "the reference renderings do not differ";
-  EXPECT_LT(std::abs(ink - boldInk), std::abs(ink - regularInk))
+  int ink = 0;
+  EXPECT_TRUE(WaitUntil(kPaintShownMs,
+                        [&] {
+                          ink = InkOf(button).pixels;
+                          return std::abs(ink - boldInk) < std::abs(ink - regularInk);
+                        }))
       << "ink " << ink << ", bold " << boldInk << ", regular " << regularInk;
 
   GUITHREADINFO thread = {};
