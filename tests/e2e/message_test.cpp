@@ -82,9 +82,10 @@ TEST(PressTaken, IsToldOnlyOnceTheBoxThePressPutUpIsMade) {
     }
     ASSERT_TRUE(program.HasTakenTheInputSent(10000))
         << "press " << press << ": the window did not paint after it";
-    const HWND dialog = program.AnyDialog();
-    ASSERT_NE(dialog, nullptr) << "press " << press << " was told taken before its box was made";
-    ASSERT_NE(program.WaitForDialog(10000), nullptr) << "press " << press << ": no box shown";
+    const HWND made = program.AnyDialog();
+    const HWND dialog = program.WaitForDialog(10000);
+    ASSERT_NE(dialog, nullptr) << "press " << press << ": no box came, then or later";
+    ASSERT_EQ(made, dialog) << "press " << press << " was told taken before its box was made";
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(WaitUntil(10000, [&] { return !IsWindow(dialog); })) << "press " << press;
   }
