@@ -124,6 +124,12 @@ clone_template() { # folder
     [ -d "$template/$tree" ] && cp -al "$template/$tree" "$folder/$tree"
   done
   rm -f "$folder/.kelvorn-ready"
+  # A clone is never updated: the template is made by this Wine and remade for another, and an
+  # update rewrites Wine's files in the shared trees in place, under every other clone's
+  # programs as they start. Wine takes a prefix for an old one whenever its clock is not the
+  # file system's (the second build runs under faketime), and "disable" is its own mark for a
+  # prefix kept as it is.
+  echo disable >"$folder/.update-timestamp"
 }
 
 # Starts an X server that picks a free display itself and writes its number to descriptor 3;

@@ -235,12 +235,10 @@ def prepare_share(share, build, programs, planted_dlls, driver, keeper, kit_zip,
     # the session's template, which no wineserver uses.
     subprocess.run([os.path.join(HERE, "..", "..", "cmake", "wine-session.sh"), "clone", build,
                     "win64", os.path.join(share, "prefix")], check=True, stdin=subprocess.DEVNULL)
-    # The guest runs this machine's own Wine, which made the template: the prefix needs no
-    # update. Wine in the guest, which sees its install over 9p, otherwise takes it for an old
-    # one and updates it at its first start, a minute of the emulated processor's, while the
-    # first program waits for a desktop. "disable" is Wine's own mark for a prefix kept as it is.
-    with open(os.path.join(share, "prefix", ".update-timestamp"), "w") as stamp:
-        stamp.write("disable\n")
+    # The guest runs this machine's own Wine, which made the template, and a clone is never
+    # updated: Wine in the guest, which sees its install over 9p, would otherwise take it for
+    # an old one and update it at its first start, a minute of the emulated processor's, while
+    # the first program waits for a desktop.
     for folder, source in programs.items():
         os.makedirs(os.path.join(share, "programs", folder))
         shutil.copy(source, os.path.join(share, "programs", folder, "Kelvorn.exe"))
