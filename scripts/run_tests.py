@@ -119,18 +119,25 @@ def run():
 
 def why_it_failed(lines):
     """The lines of a test's output that say why it failed: each GoogleTest failure with the
-    lines that explain it and the cases that failed; for any other test, its last lines."""
+    lines that explain it and the cases that failed; for any other test, the faults it named
+    ("FAULT: ...", the project's scripts' word) and its last lines."""
     picked = set()
     for index, line in enumerate(lines):
         if line.endswith(": Failure"):
             picked.update(range(index, min(index + 4, len(lines))))
         elif line.startswith("[  FAILED  ]") and line.endswith(")"):
             picked.add(index)
-    if not picked:
-        while lines and not lines[-1].strip():
-            lines = lines[:-1]
-        return lines[-WHY_LINES:]
-    return [lines[index] for index in sorted(picked)][:WHY_LINES]
+    if picked:
+        return [lines[index] for index in sorted(picked)][:WHY_LINES]
+    while lines and not lines[-1].strip():
+        lines = lines[:-1]
+    picked = {index for index, line in enumerate(lines) if line.startswith("FAULT")}
+    picked = set(sorted(picked)[:WHY_LINES // 2])
+    for index in range(len(lines) - 1, -1, -1):
+        if len(picked) >= WHY_LINES:
+            break
+        picked.add(index)
+    return [lines[index] for index in sorted(picked)]
 
 
 if __name__ == "__main__":

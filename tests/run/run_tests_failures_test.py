@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """scripts/run_tests.py ends its output with why each failed test failed, so that a reader of
 only the run's last lines (a CI summary) learns it: each GoogleTest failure with the lines that
-explain it, and the last lines of any other test, and nothing of a test that passed or was
-skipped. ctest is a
-stand-in here that prints a run as ctest prints one with --output-on-failure.
+explain it, and of any other test the faults it named and its last lines, and nothing of a test
+that passed or was skipped. ctest is a stand-in here that prints a run as ctest prints one with
+--output-on-failure.
 
 usage: run_tests_failures_test.py SCRATCH
 """
@@ -40,6 +40,7 @@ press 3 was told taken before its box was made
 
  1 FAILED TEST
 4/4 Test #2: win32.second_build ...............***Failed  120.00 sec
+FAULT: the kit's own case found a fault
 """ + "".join(f"building step {n}\n" for n in range(30)) + """the second build differs: Kelvorn.exe
 
 50% tests passed, 2 tests failed out of 4
@@ -57,7 +58,8 @@ EXPECTED_END = [
     "  press 3 was told taken before its box was made",
     "  [  FAILED  ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade (812 ms)",
     "Why win32.second_build failed:",
-] + [f"  building step {n}" for n in range(19, 30)] + [
+    "  FAULT: the kit's own case found a fault",
+] + [f"  building step {n}" for n in range(20, 30)] + [
     "  the second build differs: Kelvorn.exe",
 ]
 
