@@ -84,13 +84,16 @@ def run():
                             errors="replace")
     times = []
     finished = re.compile(r"^\[.*?\]\s*\d+/\d+ Test\s+#\d+: (\S+) .*?\s([\d.]+) sec")
-    moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#|\d+% tests passed)")
+    moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#)")
+    summary = re.compile(r"^\d+% tests passed")
     failed = {}  # each failed test's output, which ctest prints right after its line
     output = None
     for line in done.stdout:
         # When each test started and ended, in seconds from the start of the run.
         if moved.match(line):
             line = f"[{time.monotonic() - started:4.0f} s] {line}"
+            output = None
+        elif summary.match(line):
             output = None
         elif output is not None:
             output.append(line.rstrip("\n"))

@@ -93,6 +93,9 @@ def main():
     end = lines[-len(EXPECTED_END):]
     if end != EXPECTED_END:
         faults.append("the run did not end with why each test failed:\n" + "\n".join(end))
+    # `make bench-tests` and the front door read ctest's summary as ctest wrote it.
+    if "50% tests passed, 2 tests failed out of 4" not in lines:
+        faults.append("ctest's summary line was not passed on as ctest printed it")
     for name in ("host.unit_tests", "win32.e2e_tests.two_monitors_above"):
         if any(name in line for line in lines if line.startswith("Why")):
             faults.append(f"{name}, which did not fail, was said to have failed")
