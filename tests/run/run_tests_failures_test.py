@@ -12,6 +12,8 @@ import shutil
 import subprocess
 import sys
 
+from ctest_stand_in import make_stand_in
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "run_tests.py")
 scratch = os.path.abspath(sys.argv[1])
@@ -71,19 +73,7 @@ sys.exit(8)
 
 
 def main():
-    shutil.rmtree(scratch, ignore_errors=True)
-    tools = os.path.join(scratch, "bin")
-    build = os.path.join(scratch, "build")
-    os.makedirs(tools)
-    os.makedirs(build)
-    ctest = os.path.join(tools, "ctest")
-    with open(ctest, "w") as out:
-        out.write(STAND_IN)
-    with open(ctest + ".run", "w") as out:
-        out.write(RUN)
-    os.chmod(ctest, 0o755)
-    env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""),
-               KELVORN_BUILD_DIR=build)
+    _, env = make_stand_in(scratch, STAND_IN, RUN)
     done = subprocess.run([sys.executable, RUNNER, "2"], env=env, capture_output=True, text=True,
                           stdin=subprocess.DEVNULL)
     lines = done.stdout.splitlines()

@@ -14,6 +14,8 @@ import shutil
 import subprocess
 import sys
 
+from ctest_stand_in import make_stand_in
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "run_tests.py")
 scratch = os.path.abspath(sys.argv[1])
@@ -41,20 +43,11 @@ print("100% tests passed, 0 tests failed out of 0")
 
 
 def main():
-    shutil.rmtree(scratch, ignore_errors=True)
-    tools = os.path.join(scratch, "bin")
-    build = os.path.join(scratch, "build")
-    os.makedirs(tools)
-    os.makedirs(build)
-    ctest = os.path.join(tools, "ctest")
-    with open(ctest, "w") as out:
-        out.write(STAND_IN)
-    os.chmod(ctest, 0o755)
+    ctest, base = make_stand_in(scratch, STAND_IN)
     faults = []
     for jobs, tests_setting, desktops_setting, tests, desktops in CASES:
-        env = {name: value for name, value in os.environ.items()
+        env = {name: value for name, value in base.items()
                if name not in ("KELVORN_TEST_JOBS", "KELVORN_TEST_DESKTOPS")}
-        env.update(PATH=tools + os.pathsep + env.get("PATH", ""), KELVORN_BUILD_DIR=build)
         if tests_setting:
             env["KELVORN_TEST_JOBS"] = tests_setting
         if desktops_setting:
