@@ -87,6 +87,7 @@ def run():
     moved = re.compile(r"^\s*(Start\s+\d+:|\d+/\d+ Test\s+#)")
     summary = re.compile(r"^\d+% tests passed")
     failed = {}  # each failed test's output, which ctest prints right after its line
+    endings = {}
     output = None
     for line in done.stdout:
         # When each test started and ended, in seconds from the start of the run.
@@ -103,6 +104,11 @@ def run():
             times.append((float(match.group(2)), match.group(1)))
             if "Passed" not in line and "Skipped" not in line:
                 output = failed.setdefault(match.group(1), [])
+                # How ctest saw it end, where that was not a plain failure: a time-out, or a
+                # signal ("Exception: SegFault") after output that may look finished.
+                how = re.search(r"\*\*\*(.*?)\s+[\d.]+ sec", line)
+                if how and how.group(1).strip() != "Failed":
+                    endings[match.group(1)] = how.group(1).strip()
     status = done.wait()
     wall = time.monotonic() - started
 
@@ -114,7 +120,8 @@ def run():
           + os.path.relpath(os.path.join(BUILD, "Testing", "Temporary", "LastTest.log"), ROOT))
     # Last, where a reader of only the run's end (a CI summary, a scrolled terminal) sees it.
     for name, lines in failed.items():
-        print(f"Why {name} failed:")
+        print(f"Why {name} failed" + (f" (ctest: {endings[name]})" if name in endings else "")
+              + ":")
         for line in why_it_failed(lines):
             print(f"  {line}")
     return status

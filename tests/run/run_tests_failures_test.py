@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """scripts/run_tests.py ends its output with why each failed test failed, so that a reader of
 only the run's last lines (a CI summary) learns it: each GoogleTest failure with the lines that
-explain it, and of any other test the faults it named and its last lines, and nothing of a test
-that passed or was skipped. ctest is a stand-in here that prints a run as ctest prints one with
+explain it, and of any other test the faults it named and its last lines, with how ctest saw it
+end where that was not a plain failure (a signal, a time-out), and nothing of a test that passed
+or was skipped. ctest is a stand-in here that prints a run as ctest prints one with
 --output-on-failure.
 
 usage: run_tests_failures_test.py SCRATCH
@@ -18,7 +19,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RUNNER = os.path.join(os.path.dirname(os.path.dirname(HERE)), "scripts", "run_tests.py")
 scratch = os.path.abspath(sys.argv[1])
 
-# A passed and a skipped test, a failed GoogleTest program, then a failed script of many lines.
+# A passed and a skipped test, a GoogleTest program that failed and then ended by a signal, then
+# a failed script of many lines.
 RUN = r"""Test project /build
     Start 1: win64.e2e_tests
     Start 2: win32.second_build
@@ -27,7 +29,7 @@ RUN = r"""Test project /build
 1/4 Test #3: host.unit_tests ..................   Passed    0.10 sec
 2/4 Test #4: win32.e2e_tests.two_monitors_above ...***Skipped   0.20 sec
 needs Xorg's dummy driver
-3/4 Test #1: win64.e2e_tests ..................***Failed    4.02 sec
+3/4 Test #1: win64.e2e_tests ..................***Exception: SegFault  4.02 sec
 Running main() from gtest_main.cc
 [ RUN      ] PressTaken.IsToldOnlyOnceTheBoxThePressPutUpIsMade
 message_test.cpp:86: Failure
@@ -48,13 +50,13 @@ FAULT: the kit's own case found a fault
 50% tests passed, 2 tests failed out of 4
 
 The following tests FAILED:
-	  1 - win64.e2e_tests (Failed)
+	  1 - win64.e2e_tests (SEGFAULT)
 	  2 - win32.second_build (Failed)
 """
 
 # The run's end, after the slowest tests: every line here, in this order, and nothing after.
 EXPECTED_END = [
-    "Why win64.e2e_tests failed:",
+    "Why win64.e2e_tests failed (ctest: Exception: SegFault):",
     "  message_test.cpp:86: Failure",
     "  Expected: (dialog) != (nullptr), actual: NULL vs (nullptr)",
     "  press 3 was told taken before its box was made",
