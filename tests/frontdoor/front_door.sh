@@ -64,26 +64,11 @@ tail_of() { # log
   tail -n 25 "$work/$1.log" | sed 's/^/    /'
 }
 
-# The output of each test that did not pass, as ctest printed it after the test's line; its end
-# is where a test says what went wrong, so that is what is shown, the rest being in the log.
-failed_output() { # log
-  awk '
-    /[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-      if (name != "") flush()
-      name = ""
-      if ($0 !~ /Passed|Skipped/) { name = $0; count = 0 }
-      next
-    }
-    /^(\[ *[0-9]+ s\])? *Start +[0-9]+: |tests passed, [0-9]+ tests failed out of/ { if (name != "") flush(); name = ""; next }
-    name != "" { lines[count++ % 40] = $0 }
-    function flush(  first, i) {
-      print "  " name
-      first = count > 40 ? count - 40 : 0
-      if (first > 0) print "    (" first " lines before these are in the log)"
-      for (i = first; i < count; i++) print "    " lines[i % 40]
-    }
-    END { if (name != "") flush() }
-  ' "$work/$1.log"
+# Why each test that did not pass failed, as the test run's own end says it; nothing where the
+# run stopped before its tests.
+why_failed() { # log
+  grep -q '^Why .* failed.*:$' "$work/$1.log" || return 1
+  sed -n '/^Why .* failed.*:$/,$p' "$work/$1.log" | sed 's/^/    /'
 }
 
 # What each test of a make test run came to: "name outcome" a line, sorted.
@@ -107,8 +92,7 @@ make_test() { # log, as
     status=$?
   outcomes "$log-test" >"$work/$log-outcomes.txt"
   if [ $status -ne 0 ]; then
-    tail_of "$log-test"
-    failed_output "$log-test"
+    why_failed "$log-test" || tail_of "$log-test"
     fail "make test as $as ended with status $status"
   fi
   if [ ! -s "$work/$log-outcomes.txt" ]; then

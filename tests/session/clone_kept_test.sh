@@ -5,7 +5,8 @@
 # other clone, in place, under the programs starting there. A program runs in a fresh clone
 # under such a clock; no file of the shared trees may change, and the program must have run.
 #
-# usage: clone_kept_test.sh BUILD_DIR ARCH LOADER
+# usage: clone_kept_test.sh BUILD_DIR ARCH LOADER     (a 64-bit build: the only one faketime's
+#        clock reaches)
 set -euo pipefail
 build=$(realpath "$1") arch=$2 loader=$3
 session=$(dirname "$(realpath "$0")")/../../cmake/wine-session.sh
@@ -20,12 +21,9 @@ finish() {
 trap finish EXIT
 
 "$session" clone "$build" "$arch" "$prefix"
-shared() { # a 32-bit prefix has no syswow64
-  local trees=() tree
-  for tree in system32 syswow64 winsxs; do
-    [ -d "$template/drive_c/windows/$tree" ] && trees+=("$tree")
-  done
-  (cd "$template/drive_c/windows" && find "${trees[@]}" -type f -printf '%T@ %p\n' | sort)
+shared() {
+  (cd "$template/drive_c/windows" && find system32 syswow64 winsxs -type f -printf '%T@ %p\n' |
+    sort)
 }
 shared >"$work/before"
 said=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
