@@ -60,11 +60,16 @@ size_t ProgramTextToWide(std::string_view text, wchar_t* out, size_t capacity) {
   return static_cast<size_t>(written);
 }
 
+HWND MessageOwner() {
+  HWND owner = GetActiveWindow();
+  if (!owner && Application.MainForm()) owner = Application.MainForm()->Handle();
+  return owner;
+}
+
 void ShowMessage(std::string_view text) {
   wchar_t wide[1024];
   ProgramTextToWide(text, wide, sizeof wide / sizeof wide[0]);
-  HWND owner = GetActiveWindow();
-  if (!owner && Application.MainForm()) owner = Application.MainForm()->Handle();
+  const HWND owner = MessageOwner();
   UniqueHook hook(SetWindowsHookExW(WH_CBT, CentreOnActivate, nullptr, GetCurrentThreadId()));
   awaitingBox = static_cast<bool>(hook);
   box = nullptr;

@@ -44,7 +44,7 @@ void Show(const char* text) {
   ProgramTextToWide(text, wide, 256);
   box = nullptr;
   hook = SetWindowsHookExW(WH_CBT, OnceShown, nullptr, GetCurrentThreadId());
-  MessageBoxW(GetActiveWindow(), wide, Application.Title(), MB_OK);
+  MessageBoxW(MessageOwner(), wide, Application.Title(), MB_OK);
   UnhookWindowsHookEx(hook);
 }
 }  // namespace drive_io

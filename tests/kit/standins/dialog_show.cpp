@@ -64,6 +64,6 @@ void Show(const char* text) {
                L"\u9519\u8BEF 5: \u62D2\u7EDD\u8BBF\u95EE");
   made.Control(IDOK, 0x0080, BS_DEFPUSHBUTTON | WS_TABSTOP, 40, 55, 50, 14, L"OK");
   made.Control(IDCANCEL, 0x0080, BS_PUSHBUTTON | WS_TABSTOP, 110, 55, 50, 14, L"Retry");
-  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), made.Get(), GetActiveWindow(), Answer, 0);
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), made.Get(), MessageOwner(), Answer, 0);
 }
 }  // namespace drive_io

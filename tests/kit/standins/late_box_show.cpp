@@ -7,7 +7,7 @@
 namespace {
 void CALLBACK ShowTheError(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
-  MessageBoxW(GetActiveWindow(), L"Error", L"Error", MB_OK);
+  MessageBoxW(MessageOwner(), L"Error", L"Error", MB_OK);
 }
 }  // namespace
 

@@ -9,6 +9,6 @@ namespace drive_io {
 void Show(const char* text) {
   wchar_t wide[256];
   ProgramTextToWide(text, wide, 256);
-  MessageBoxW(GetActiveWindow(), wide, Application.Title(), MB_OKCANCEL);
+  MessageBoxW(MessageOwner(), wide, Application.Title(), MB_OKCANCEL);
 }
 }  // namespace drive_io

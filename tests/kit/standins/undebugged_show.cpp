@@ -8,6 +8,6 @@
 namespace drive_io {
 void Show(const char* text) {
   ShowMessage(text);
-  if (!IsDebuggerPresent()) MessageBoxW(GetActiveWindow(), L"Error", L"Error", MB_OK);
+  if (!IsDebuggerPresent()) MessageBoxW(MessageOwner(), L"Error", L"Error", MB_OK);
 }
 }  // namespace drive_io
