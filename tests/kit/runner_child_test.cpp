@@ -135,24 +135,41 @@ TEST(RunnerChild, AProgramPastItsTimeIsEndedHoweverItWasStarted) {
   }
 }
 
-// Where the thread that would start and watch the program cannot start, nothing starts, the
-// error is Windows' own, and nothing is left open.
-TEST(RunnerChild, AWatcherThatCannotStartStartsNothingAndSaysWhy) {
-  const std::wstring mutex =
-      L"Local\\KelvornNeverEnding-" + std::to_wstring(GetCurrentProcessId()) + L"-unwatched";
-  DWORD handlesBefore = 0, handlesAfter = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
-  Refusals refusals;
-  refusals.debuggerThread = true;
-  const ChildRun run = RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex},
-                                    2000, L"", L"", true, true, refusals);
-  GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
-  EXPECT_FALSE(run.started);
-  EXPECT_EQ(run.startError, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
-  EXPECT_EQ(handlesAfter, handlesBefore) << "handles left open";
-  HANDLE started = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
-  EXPECT_EQ(started, nullptr) << "the program started all the same";
-  if (started) CloseHandle(started);
+// Where the thread that would start and watch the program cannot start, or Windows refuses the
+// start under the runner's debugger, nothing starts, not even unwatched in its place (its run
+// would be judged as a watched one), the error is Windows' own, and nothing is left open.
+TEST(RunnerChild, AWatcherRefusedStartsNothingAndSaysWhy) {
+  struct Case {
+    const char* refused;
+    Refusals refusals;
+    DWORD error;
+  };
+  Refusals noThread, noDebugging;
+  noThread.debuggerThread = true;
+  noDebugging.debugging = ERROR_ACCESS_DENIED;
+  const Case cases[] = {
+      {"the watching thread", noThread, ERROR_NOT_ENOUGH_MEMORY},
+      {"the start under the debugger", noDebugging, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    const std::wstring mutex = L"Local\\KelvornNeverEnding-" +
+                               std::to_wstring(GetCurrentProcessId()) + L"-refused-" +
+                               std::to_wstring(&c - cases);
+    DWORD handlesBefore = 0, handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    const ChildRun run = RunCapturing(ThisProgram(), L"", {L"KELVORN_NEVER_ENDING_CHILD=" + mutex},
+                                      2000, L"", L"", true, true, c.refusals);
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_FALSE(run.started) << c.refused;
+    EXPECT_EQ(run.startError, c.error) << c.refused;
+    EXPECT_EQ(handlesAfter, handlesBefore) << c.refused << ": handles left open";
+    HANDLE started = OpenMutexW(SYNCHRONIZE, FALSE, mutex.c_str());
+    EXPECT_EQ(started, nullptr) << c.refused << ": the program started all the same";
+    if (started) {
+      CloseHandle(started);
+      EndWhatWasLeft(run.tail.empty() ? std::string() : run.tail.front());
+    }
+  }
 }
 
 // Whatever a program starts is one of its processes, named, and ends with it: told by the job

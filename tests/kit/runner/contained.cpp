@@ -180,6 +180,13 @@ ULONG_PTR ImageSize(HANDLE process, void* base) {
   if (!ReadProcessMemory(process, at, &size, sizeof size, &read)) return 0;
   return size;
 }
+// A 64-bit program, where this runner is a 32-bit one on 64-bit Windows.
+bool WiderThanThisRunner(const std::wstring& program) {
+  BOOL underWow64 = FALSE;
+  DWORD kind = 0;
+  return IsWow64Process(GetCurrentProcess(), &underWow64) && underWow64 &&
+         GetBinaryTypeW(program.c_str(), &kind) && kind == SCS_64BIT_BINARY;
+}
 }  // namespace
 
 bool IsCrashKind(DWORD code) {
@@ -299,12 +306,17 @@ void ContainedProcess::Discard() {
 bool ContainedProcess::StartIn(Launch& launch) {
   job_ = ownJob_ ? NewJob() : nullptr;
   if (job_ && !refusals_.jobNews) jobNews_ = NewsOf(job_);
-  // Watched where asked and Windows lets this runner debug it; a 32-bit runner cannot debug a
-  // 64-bit program, and then only its end is seen.
-  const DWORD debugged = watchStarted_ ? DEBUG_PROCESS : DEBUG_ONLY_THIS_PROCESS;
-  watched_ = watch_ && Create(launch, debugged);
-  if (!watched_ && !Create(launch, 0)) return false;
-  const DWORD flags = watched_ ? debugged : 0;
+  // A 32-bit runner cannot debug a 64-bit program, and then only its end is seen. Any other
+  // refusal fails the start: a press or a test program the kit took for watched but ran
+  // unwatched would be judged by the wrong rules.
+  watched_ = watch_ && !WiderThanThisRunner(launch.program);
+  const DWORD flags =
+      watched_ ? (watchStarted_ ? DEBUG_PROCESS : DEBUG_ONLY_THIS_PROCESS) : DWORD{0};
+  if (watched_ && refusals_.debugging) {
+    startError_ = refusals_.debugging;
+    return false;
+  }
+  if (!Create(launch, flags)) return false;
   if (watched_) DebugSetProcessKillOnExit(TRUE);
   // Started held, so that it is in the job before it can start anything of its own.
   if (job_ && !Join(process_.hProcess)) {

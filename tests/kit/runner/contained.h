@@ -58,6 +58,7 @@ struct Refusals {
   bool job = false;      // joining the job, as a job of the runner's own that lets nothing break
                          // away refuses it, and any job does before Windows 8
   bool jobNews = false;  // the port that tells each process joining the job
+  DWORD debugging = 0;   // the start under the runner's debugger, failing with this error
 };
 
 class ContainedProcess {
@@ -87,7 +88,10 @@ class ContainedProcess {
   // Whether it runs in a job of its own; where Windows allows no job (a job of the runner's
   // that lets nothing break away, before Windows 8), only the program itself can be ended.
   bool InAJob() const { return job_ != nullptr; }
-  // Whether the runner watches it as its debugger.
+  // Whether the runner watches it as its debugger: always where asked, but for a 64-bit
+  // program started by a 32-bit runner, which Windows lets no 32-bit debugger watch. Where
+  // Windows refuses the debugger anything else, it is not started unwatched in its place: the
+  // start fails with Windows' error.
   bool Watched() const { return watched_; }
   // Whether it is itself or one of the processes it started (see OthersOfItsJob), now or before.
   bool Holds(DWORD processId);
