@@ -101,6 +101,14 @@ class Run:
         return status
 
 
+# A process that ignores the request to end, started so that the script goes on only once it
+# does: before its trap is set, a stop that comes soon on a busy machine ends it at once, and
+# the case then shows nothing.
+STUBBORN = ('ready="$KELVORN_BUILD_DIR/stubborn-$$"; mkfifo "$ready"\n'
+            'bash -c \'trap "" INT TERM; echo >"$0"; while :; do sleep 0.1; done\' "$ready" &\n'
+            'read -r <"$ready"; rm -f "$ready"\n')
+
+
 def ctrl_c_again_and_again(run, most):
     """SIGINT to the run's process group every tenth of a second until it ends (at most `most`
     times); how many were sent."""
@@ -139,9 +147,9 @@ def stopped_again_and_again():
     case = "Ctrl+C again while the run ends"
     # The sweep must wait for one process that ignores its request to end, then make it end:
     # room for the second Ctrl+C to come while the sweep runs.
-    run = Run('setsid sleep 600 &\n'
-              'bash -c \'trap "" INT TERM; while :; do sleep 0.1; done\' &\n'
-              'trap "exit 1" INT\n'
+    run = Run('trap "exit 1" INT\n'
+              'setsid sleep 600 &\n'
+              + STUBBORN +
               'echo "the command is up"\n'
               'wait\n')
     if not run.wait_for("the command is up"):
@@ -199,7 +207,7 @@ def stopped_again_before_the_sweep():
 
 def stopped_while_it_sweeps():
     case = "Ctrl+C while a run that ended by itself is swept"
-    run = Run('bash -c \'trap "" INT TERM; while :; do sleep 0.1; done\' &\n'
+    run = Run(STUBBORN +
               'echo "the command ends"\n'
               'exit 4\n')
     if not run.wait_for("the command ends"):
