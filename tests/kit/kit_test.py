@@ -104,6 +104,13 @@ def unwritable(folder):
             os.chmod(folder, mode)
 
 
+# cmd.exe by its full path, as Windows starts it for run-tests.cmd: Wine's loader starts a
+# program named by its name alone through start.exe, a process more to start that Windows does
+# not have, and under load Wine then and again fails to start it ("ShellExecuteEx failed:
+# Internal error"), before anything of the kit has run.
+CMD = "C:\\windows\\system32\\cmd.exe"
+
+
 def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None,
             windows=None, in_prefix=None, timeout=3600):
     """run-tests.cmd as Wine's cmd.exe runs it in the kit's folder: (exit status, output).
@@ -134,7 +141,7 @@ def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=No
                 out.write(f'@set "{variable}={value}"\n')
             out.write("@call run-tests.cmd %*\n@exit /b %ERRORLEVEL%\n")
         command = [windows_path(os.path.dirname(folder)) + name] + steps
-    done = subprocess.run([os.path.join(build, "wine-run.sh"), "cmd", "/c"] + command,
+    done = subprocess.run([os.path.join(build, "wine-run.sh"), CMD, "/c"] + command,
                           cwd=folder, env=environment, stdin=subprocess.DEVNULL,
                           capture_output=True, timeout=timeout)
     output = done.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
@@ -543,7 +550,7 @@ def kill_the_runner_half_way(build, folder):
     """run-tests.cmd with its runner killed (SIGKILL) while it runs a test program; its exit
     status and output, or None where the runner was never seen."""
     environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1")
-    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd",
+    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), CMD, "/c", "run-tests.cmd",
                             "e2e_tests-win64"], cwd=folder, env=environment,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT)
@@ -589,7 +596,7 @@ def flooded(build, kit_zip, parent, standins):
     with_sums(folder)
     environment = dict(os.environ, KELVORN_WINE_PREFIX=prefix, KELVORN_KIT_NO_PAUSE="1")
     started = time.monotonic()
-    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), "cmd", "/c", "run-tests.cmd",
+    kit = subprocess.Popen([os.path.join(build, "wine-run.sh"), CMD, "/c", "run-tests.cmd",
                             "unit_tests-win64"], cwd=folder, env=environment,
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT)
