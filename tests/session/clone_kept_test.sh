@@ -26,13 +26,19 @@ shared() {
     sort)
 }
 shared >"$work/before"
-said=$(WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-  faketime -f +1d "$loader" cmd /c echo ran </dev/null 2>/dev/null | tr -d '\r')
+# cmd.exe by its full path: by its name alone Wine's loader would start it through start.exe, one
+# process start more, which under load Wine now and then fails.
+status=0
+WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  faketime -f +1d "$loader" 'C:\windows\system32\cmd.exe' /c echo ran </dev/null \
+  >"$work/said" 2>"$work/errors" || status=$?
+said=$(tr -d '\r' <"$work/said")
 # Every process of the clone, wineboot and what it started among them, has ended.
-WINEPREFIX=$prefix wineserver -w
+WINEPREFIX=$prefix wineserver -w || true
 shared >"$work/after"
 if [ "$said" != ran ]; then
-  echo "FAULT: the program did not run in the clone: it printed '$said'"
+  echo "FAULT: the program did not run in the clone: it ended with status $status, printing" \
+    "'$said'; Wine said: $(tail -n 5 "$work/errors" | tr -d '\r' || true)"
   exit 1
 fi
 if ! changed=$(diff "$work/before" "$work/after"); then
