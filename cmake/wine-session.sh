@@ -46,10 +46,14 @@ export LANG=${LANG:-C.UTF-8}
 # What a clone shares with the template rather than copies.
 shared_trees=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
 
+# Wine's own programs by their full paths: by its name alone Wine's loader starts a program
+# through start.exe, one process start more, which under load Wine now and then fails.
+reg_exe='C:\windows\system32\reg.exe'
+
 reg() { # prefix, then the arguments of 'wine reg add'
   local prefix=$1
   shift
-  WINEPREFIX=$prefix wine reg add "$@" /f </dev/null >/dev/null 2>&1
+  WINEPREFIX=$prefix wine "$reg_exe" add "$@" /f </dev/null >/dev/null 2>&1
 }
 
 stop_server() { # prefix
@@ -73,7 +77,7 @@ set_dpi() { # prefix, pixels per inch
 
 # The prefix every clone starts from; remade when Wine is no longer the one that made it, or
 # when the recipe below has changed (its number goes up with each change).
-template_recipe=3
+template_recipe=4
 make_template() {
   local made_by
   made_by="$(wine --version 2>/dev/null || echo unknown), recipe $template_recipe"
@@ -265,7 +269,7 @@ CONF
   if [ ! -f "$prefix/.kelvorn-ready" ]; then
     clone_template "$prefix"
     # No virtual desktop: Wine's windows lie on the X screen and its monitors are Xorg's outputs.
-    WINEPREFIX=$prefix wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f \
+    WINEPREFIX=$prefix wine "$reg_exe" delete 'HKCU\Software\Wine\Explorer' /v Desktop /f \
       </dev/null >/dev/null 2>&1
     touch "$prefix/.kelvorn-ready"
   fi
