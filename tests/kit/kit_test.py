@@ -104,11 +104,12 @@ def unwritable(folder):
             os.chmod(folder, mode)
 
 
-# cmd.exe by its full path, as Windows starts it for run-tests.cmd: Wine's loader starts a
-# program named by its name alone through start.exe, a process more to start that Windows does
-# not have, and under load Wine then and again fails to start it ("ShellExecuteEx failed:
-# Internal error"), before anything of the kit has run.
+# cmd.exe by its full path, as Windows starts it for run-tests.cmd, and reg.exe too: Wine's
+# loader starts a program named by its name alone through start.exe, a process more to start
+# that Windows does not have, and under load Wine then and again fails to start it
+# ("ShellExecuteEx failed: Internal error"), before anything of the kit has run.
 CMD = "C:\\windows\\system32\\cmd.exe"
+REG = "C:\\windows\\system32\\reg.exe"
 
 
 def run_kit(build, folder, steps, version=None, pause=False, extra=None, temp=None,
@@ -734,7 +735,7 @@ def another_machine(build, kit_zip, parent):
     subprocess.run([os.path.join(SOURCE, "cmake", "wine-session.sh"), "fresh", build, "win64",
                     user], check=True, stdout=subprocess.DEVNULL)
     for name in ("TEMP", "TMP"):
-        subprocess.run([os.path.join(build, "wine-run.sh"), "reg", "add", "HKCU\\Environment",
+        subprocess.run([os.path.join(build, "wine-run.sh"), REG, "add", "HKCU\\Environment",
                         "/v", name, "/t", "REG_EXPAND_SZ", "/d", windows_path(temp).rstrip("\\"),
                         "/f"], env=dict(os.environ, KELVORN_WINE_PREFIX=user), check=True,
                        stdin=subprocess.DEVNULL, capture_output=True)

@@ -190,7 +190,8 @@ for folder in "$share"/kit "$share"/kit-*/; do
   [ -f "$share/$kit/run-tests.cmd" ] || continue
   (
     cd "$share/$kit" && as_owner env KELVORN_KIT_NO_PAUSE=1 KELVORN_KIT_WAIT_SCALE=2 \
-      KELVORN_KIT_ANSWER_SECONDS=60 wine cmd /c run-tests.cmd real-drive >"$share/$kit.log" 2>&1
+      KELVORN_KIT_ANSWER_SECONDS=60 wine 'C:\windows\system32\cmd.exe' /c run-tests.cmd \
+      real-drive >"$share/$kit.log" 2>&1
     say "$kit exit code $?"
   ) &
   kits+=($!)
