@@ -207,6 +207,20 @@ def details_under(lines, step):
     return found
 
 
+def why_steps_failed(folder, name="kit-results-partial.txt"):
+    """What the results file says below each step that failed: the kit's own output names a
+    failed test and no more, and the file goes with the case's folder."""
+    path = os.path.join(folder, name)
+    if not os.path.exists(path):
+        return f"(no {name} to say why)"
+    lines = open(path, "rb").read()[3:].decode("utf-8", "replace").split("\r\n")
+    failed = [line.split(": ", 1)[0] for line in lines if ": FAILED" in line
+              and not line.startswith(" ")]
+    told = [f"{step}: " + " | ".join(detail.strip() for detail in details_under(lines, step))
+            for step in failed]
+    return "; why, as its results tell it: " + ("; ".join(told) or "nothing below a step")
+
+
 def with_sums(folder):
     """SHA256SUMS made to match the kit's files as they are now, as one who altered them on
     purpose would."""
@@ -746,8 +760,8 @@ def another_machine(build, kit_zip, parent):
                               for line in output.split("\n")) or \
             not any(line.startswith("Temporary folder: ") and "张三" in line
                     for line in output.split("\n")):
-        fault(f"with %TEMP% outside the ANSI code page, a good build's tests did not pass: "
-              f"{output}")
+        fault(f"with %TEMP% outside the ANSI code page, a good build's tests did not pass"
+              f"{why_steps_failed(folder)}: {output}")
 
     # A step the kit does not know: a verdict line and the status of a setting refused.
     status, output = run_kit(build, folder, ["realdrive"])
@@ -1065,7 +1079,7 @@ def in_chinese(build, kit_zip, parent, standins):
     if "ANSI code page: 936" not in lines:
         fault("Wine did not take the Chinese locale: the kit does not tell code page 936")
     if status != 0 or not any(line.startswith("e2e_tests-win64: passed") for line in lines):
-        fault(f"in Chinese the window's tests did not pass: {output}")
+        fault(f"in Chinese the window's tests did not pass{why_steps_failed(folder)}: {output}")
     for standin, result, told in [
             ("probing", "not run", SHOWN_ANSWER),
             ("ok_cancel", "FAILED", f'the buttons "确定", "取消" (it has the buttons "确定", '
