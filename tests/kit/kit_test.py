@@ -210,10 +210,9 @@ def details_under(lines, step):
 def why_steps_failed(folder, name="kit-results-partial.txt"):
     """What the results file says below each step that failed: the kit's own output names a
     failed test and no more, and the file goes with the case's folder."""
-    path = os.path.join(folder, name)
-    if not os.path.exists(path):
+    if not os.path.exists(os.path.join(folder, name)):
         return f"(no {name} to say why)"
-    lines = open(path, "rb").read()[3:].decode("utf-8", "replace").split("\r\n")
+    lines = results_of(folder, name)
     failed = [line.split(": ", 1)[0] for line in lines if ": FAILED" in line
               and not line.startswith(" ")]
     told = [f"{step}: " + " | ".join(detail.strip() for detail in details_under(lines, step))
